@@ -17,6 +17,11 @@ float HlvnDataObject::getFieldAsNumberByName(const QString &) const
     return 0.0f;
 }
 
+QVariant HlvnDataObject::valueForKey(const QString &) const
+{
+    return QVariant();
+}
+
 void HlvnDataObject::releaseAll() {}
 
 bool HlvnDataObject::isNumber(const QString &key)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 // Base of every record a table shows as a row. Tables, sorting and exports read any record through
 // the column-key access below without knowing its class; the base answers every key with nothing.
@@ -30,6 +31,11 @@ public:
     virtual QString getFieldByName(const QString &key) const;
     // Number of a column key; 0 for a key the record does not know.
     virtual float getFieldAsNumberByName(const QString &key) const;
+
+    // The value a table's text sort reads for a column key: the record's accessor named "get" plus the
+    // key with its first letter in upper case (or named as the key). Invalid when no accessor answers
+    // the key; the base has none.
+    virtual QVariant valueForKey(const QString &key) const;
 
     // Lets go of transient per-request state; the base holds none.
     virtual void releaseAll();

@@ -12,6 +12,7 @@ TEST(HlvnDataObject, NewObjectIsVisibleWithoutIdAndAnswersNothing)
         EXPECT_TRUE(o.contains(QString::fromUtf8(text))) << text;
         EXPECT_EQ(o.getFieldByName(QString::fromUtf8(text)), QString()) << text;
         EXPECT_EQ(o.getFieldAsNumberByName(QString::fromUtf8(text)), 0.0f) << text;
+        EXPECT_FALSE(o.valueForKey(QString::fromUtf8(text)).isValid()) << text;
     }
     o.setID(42);
     o.setVisible(false);
