@@ -52,6 +52,8 @@ public:
 
     // Our sentence splitting, from `from` to the end of the text: trimmed sentence ranges in order.
     static QList<TextRange> sentenceRanges(const QString &text, qint64 from = 0);
+    // The first of them; *after is where the search for the one after it starts.
+    static TextRange nextSentence(const QString &text, qint64 from, qint64 *after);
 
 private:
     bool ensureLoadedLocked();

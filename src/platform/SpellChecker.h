@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <string>
 
 class Hunspell;
 
@@ -52,6 +54,7 @@ public:
 
 private:
     bool checkLocked(const QString &word) const;
+    std::optional<std::string> encodeLocked(const QString &word) const;
     void loadPersonalDictionary();
 
     QString m_language;
