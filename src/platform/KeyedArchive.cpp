@@ -1,0 +1,653 @@
+#include "KeyedArchive.h"
+
+#include "BinaryPlistShape.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringList>
+#include <QVariantHash>
+#include <QVariantList>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char kArchiverName[] = "NSKeyedArchiver";
+constexpr quint64 kArchiveVersion = 100000;
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+struct PlistDeleter {
+    void operator()(void *node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using PlistHolder = std::unique_ptr<void, PlistDeleter>;
+
+// ---------------------------------------------------------------------------------------------------
+// Writing
+
+class Encoder {
+public:
+    Encoder() { objects_.push_back(plist_new_string("$null")); }
+    ~Encoder()
+    {
+        for (plist_t node : objects_)
+            if (node)
+                plist_free(node);
+    }
+    Encoder(const Encoder &) = delete;
+    Encoder &operator=(const Encoder &) = delete;
+
+    std::optional<QByteArray> run(const QVariant &root, QString *error);
+
+private:
+    bool encode(const QVariant &value, int depth, quint64 &uid);
+    bool encodeString(const QString &text, quint64 &uid);
+    bool encodeInteger(qint64 value, quint64 &uid);
+    bool encodeReal(double value, quint64 &uid);
+    quint64 encodeBool(bool value);
+    template <typename Map>
+    bool encodeDictionary(const Map &map, int depth, quint64 &uid);
+    template <typename List>
+    bool encodeArray(const List &list, int depth, quint64 &uid);
+
+    quint64 append(plist_t node)
+    {
+        objects_.push_back(node);
+        return objects_.size() - 1;
+    }
+    quint64 reserve() { return append(nullptr); }
+    quint64 classUid(bool dictionary);
+    static plist_t uidArray(const std::vector<quint64> &uids);
+    bool fail(const QString &text)
+    {
+        error_ = text;
+        return false;
+    }
+
+    std::vector<plist_t> objects_;
+    QHash<QString, quint64> strings_;
+    QHash<qint64, quint64> integers_;
+    QHash<quint64, quint64> reals_;   // by bit pattern, so 0.0 and -0.0 stay apart
+    quint64 bools_[2] = {0, 0};
+    quint64 dictionaryClass_ = 0;
+    quint64 arrayClass_ = 0;
+    QString error_;
+};
+
+plist_t Encoder::uidArray(const std::vector<quint64> &uids)
+{
+    plist_t array = plist_new_array();
+    for (quint64 uid : uids)
+        plist_array_append_item(array, plist_new_uid(uid));
+    return array;
+}
+
+quint64 Encoder::classUid(bool dictionary)
+{
+    quint64 &slot = dictionary ? dictionaryClass_ : arrayClass_;
+    if (slot)
+        return slot;
+    const char *chain[3] = {dictionary ? "NSMutableDictionary" : "NSMutableArray",
+                            dictionary ? "NSDictionary" : "NSArray", "NSObject"};
+    plist_t cls = plist_new_dict();
+    plist_dict_set_item(cls, "$classname", plist_new_string(chain[0]));
+    plist_t classes = plist_new_array();
+    for (const char *name : chain)
+        plist_array_append_item(classes, plist_new_string(name));
+    plist_dict_set_item(cls, "$classes", classes);
+    slot = append(cls);
+    return slot;
+}
+
+bool Encoder::encodeString(const QString &text, quint64 &uid)
+{
+    if (auto it = strings_.constFind(text); it != strings_.constEnd()) {
+        uid = *it;
+        return true;
+    }
+    // libplist takes C strings: an embedded NUL would silently cut the text short.
+    if (text.contains(QChar(0)))
+        return fail(QStringLiteral("A text to be archived contains a NUL character."));
+    uid = append(plist_new_string(text.toUtf8().constData()));
+    strings_.insert(text, uid);
+    return true;
+}
+
+bool Encoder::encodeInteger(qint64 value, quint64 &uid)
+{
+    if (auto it = integers_.constFind(value); it != integers_.constEnd()) {
+        uid = *it;
+        return true;
+    }
+    // Negative numbers go out as 8-byte two's complement, as binary property lists store them.
+    uid = append(plist_new_uint(static_cast<quint64>(value)));
+    integers_.insert(value, uid);
+    return true;
+}
+
+bool Encoder::encodeReal(double value, quint64 &uid)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (auto it = reals_.constFind(bits); it != reals_.constEnd()) {
+        uid = *it;
+        return true;
+    }
+    uid = append(plist_new_real(value));
+    reals_.insert(bits, uid);
+    return true;
+}
+
+quint64 Encoder::encodeBool(bool value)
+{
+    quint64 &slot = bools_[value ? 1 : 0];
+    if (!slot)
+        slot = append(plist_new_bool(value ? 1 : 0));
+    return slot;
+}
+
+template <typename Map>
+bool Encoder::encodeDictionary(const Map &map, int depth, quint64 &uid)
+{
+    uid = reserve();
+    // The archiver writes all keys first, then all values, then the class.
+    std::vector<quint64> keys;
+    std::vector<quint64> values;
+    keys.reserve(size_t(map.size()));
+    values.reserve(size_t(map.size()));
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        quint64 k = 0;
+        if (!encodeString(it.key(), k))
+            return false;
+        keys.push_back(k);
+    }
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        quint64 v = 0;
+        if (!encode(it.value(), depth + 1, v))
+            return false;
+        values.push_back(v);
+    }
+    plist_t object = plist_new_dict();
+    plist_dict_set_item(object, "NS.keys", uidArray(keys));
+    plist_dict_set_item(object, "NS.objects", uidArray(values));
+    plist_dict_set_item(object, "$class", plist_new_uid(classUid(true)));
+    objects_[uid] = object;
+    return true;
+}
+
+template <typename List>
+bool Encoder::encodeArray(const List &list, int depth, quint64 &uid)
+{
+    uid = reserve();
+    std::vector<quint64> values;
+    values.reserve(size_t(list.size()));
+    for (const auto &element : list) {
+        quint64 v = 0;
+        if (!encode(QVariant(element), depth + 1, v))
+            return false;
+        values.push_back(v);
+    }
+    plist_t object = plist_new_dict();
+    plist_dict_set_item(object, "NS.objects", uidArray(values));
+    plist_dict_set_item(object, "$class", plist_new_uid(classUid(false)));
+    objects_[uid] = object;
+    return true;
+}
+
+bool Encoder::encode(const QVariant &value, int depth, quint64 &uid)
+{
+    if (depth > KeyedArchive::kMaxDepth)
+        return fail(QStringLiteral("The data to be archived is nested more than %1 levels deep.")
+                        .arg(KeyedArchive::kMaxDepth));
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        uid = encodeBool(value.toBool());
+        return true;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return encodeInteger(value.toLongLong(), uid);
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = value.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max()))
+            return fail(QStringLiteral("The integer %1 is too large to be archived.").arg(u));
+        return encodeInteger(qint64(u), uid);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return encodeReal(value.toDouble(), uid);
+    case QMetaType::QString:
+        return encodeString(value.toString(), uid);
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        uid = append(plist_new_data(bytes.constData(), quint64(bytes.size())));
+        return true;
+    }
+    case QMetaType::QVariantList:
+        return encodeArray(value.toList(), depth, uid);
+    case QMetaType::QStringList:
+        return encodeArray(value.toStringList(), depth, uid);
+    case QMetaType::QVariantMap:
+        return encodeDictionary(value.toMap(), depth, uid);
+    case QMetaType::QVariantHash:
+        return encodeDictionary(value.toHash(), depth, uid);
+    default:
+        break;
+    }
+    if (!value.isValid())
+        return fail(QStringLiteral("An empty value cannot be archived."));
+    return fail(QStringLiteral("A value of type %1 cannot be archived.").arg(QString::fromLatin1(value.typeName())));
+}
+
+std::optional<QByteArray> Encoder::run(const QVariant &root, QString *error)
+{
+    quint64 rootUid = 0;
+    if (!encode(root, 1, rootUid)) {
+        setError(error, error_);
+        return std::nullopt;
+    }
+    PlistHolder top(plist_new_dict());
+    plist_dict_set_item(top.get(), "$version", plist_new_uint(kArchiveVersion));
+    plist_dict_set_item(top.get(), "$archiver", plist_new_string(kArchiverName));
+    plist_t topDict = plist_new_dict();
+    plist_dict_set_item(topDict, "root", plist_new_uid(rootUid));
+    plist_dict_set_item(top.get(), "$top", topDict);
+    plist_t objects = plist_new_array();
+    for (plist_t &node : objects_) {
+        plist_array_append_item(objects, node);
+        node = nullptr;   // owned by the array now
+    }
+    plist_dict_set_item(top.get(), "$objects", objects);
+
+    char *bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(top.get(), &bin, &length);
+    if (!bin) {
+        setError(error, QStringLiteral("The archive could not be encoded as a binary property list."));
+        return std::nullopt;
+    }
+    QByteArray out(bin, qsizetype(length));
+    plist_to_bin_free(bin);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reading
+
+QString stringOf(plist_t node)
+{
+    uint64_t length = 0;
+    const char *p = plist_get_string_ptr(node, &length);
+    return p ? QString::fromUtf8(p, qsizetype(length)) : QString();
+}
+
+bool isString(plist_t node, const char *text)
+{
+    return node && plist_get_node_type(node) == PLIST_STRING && plist_string_val_compare(node, text) == 0;
+}
+
+template <typename F>
+void forEachArrayItem(plist_t array, F &&f)
+{
+    plist_array_iter iter = nullptr;
+    plist_array_new_iter(array, &iter);
+    if (!iter)
+        return;
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, iter, &item);
+        if (!item || !f(item))
+            break;
+    }
+    std::free(iter);
+}
+
+class Decoder {
+public:
+    Decoder(std::vector<plist_t> objects, qint64 maxNodes)
+        : objects_(std::move(objects)), cache_(objects_.size()), state_(objects_.size(), Unseen),
+          nodes_(objects_.size(), 0), height_(objects_.size(), 0), maxNodes_(maxNodes)
+    {
+    }
+
+    // Decodes object `uid` found at nesting level `depth` (the root is level 1).
+    bool decode(quint64 uid, int depth, QVariant &out, qint64 &nodes, int &height);
+    const QString &error() const { return error_; }
+
+private:
+    enum : unsigned char { Unseen, Open, Done };
+
+    bool decodeObject(quint64 uid, plist_t object, int depth, QVariant &out, qint64 &nodes, int &height);
+    bool uidList(quint64 uid, plist_t object, const char *key, std::vector<quint64> &out);
+    bool child(quint64 parent, quint64 uid, int depth, QVariant &out, qint64 &nodes, int &height);
+    bool fail(const QString &text)
+    {
+        if (error_.isEmpty())
+            error_ = text;
+        return false;
+    }
+
+    std::vector<plist_t> objects_;
+    std::vector<QVariant> cache_;   // decoded once, shared by every reference
+    std::vector<unsigned char> state_;
+    std::vector<qint64> nodes_;
+    std::vector<int> height_;
+    qint64 maxNodes_;
+    QString error_;
+};
+
+bool Decoder::uidList(quint64 uid, plist_t object, const char *key, std::vector<quint64> &out)
+{
+    plist_t array = plist_dict_get_item(object, key);
+    if (!array || plist_get_node_type(array) != PLIST_ARRAY)
+        return fail(QStringLiteral("Object %1 of the keyed archive has no \"%2\" list.").arg(uid).arg(QLatin1String(key)));
+    out.reserve(plist_array_get_size(array));
+    bool ok = true;
+    forEachArrayItem(array, [&](plist_t item) {
+        if (plist_get_node_type(item) != PLIST_UID) {
+            ok = fail(QStringLiteral("The \"%2\" list of object %1 of the keyed archive holds something that is not a reference.")
+                          .arg(uid)
+                          .arg(QLatin1String(key)));
+            return false;
+        }
+        uint64_t v = 0;
+        plist_get_uid_val(item, &v);
+        out.push_back(v);
+        return true;
+    });
+    return ok;
+}
+
+bool Decoder::child(quint64 parent, quint64 uid, int depth, QVariant &out, qint64 &nodes, int &height)
+{
+    if (uid == 0)
+        return fail(QStringLiteral("Object %1 of the keyed archive contains a nil element.").arg(parent));
+    return decode(uid, depth, out, nodes, height);
+}
+
+bool Decoder::decode(quint64 uid, int depth, QVariant &out, qint64 &nodes, int &height)
+{
+    if (uid >= objects_.size())
+        return fail(QStringLiteral("The keyed archive refers to object %1, but it holds only %2 objects.")
+                        .arg(uid)
+                        .arg(objects_.size()));
+    if (state_[uid] == Open)
+        return fail(QStringLiteral("Object %1 of the keyed archive contains itself.").arg(uid));
+    if (state_[uid] == Done) {
+        if (depth + height_[uid] - 1 > KeyedArchive::kMaxDepth)
+            return fail(QStringLiteral("The keyed archive is nested more than %1 levels deep.").arg(KeyedArchive::kMaxDepth));
+        out = cache_[uid];
+        nodes = nodes_[uid];
+        height = height_[uid];
+        return true;
+    }
+    if (depth > KeyedArchive::kMaxDepth)
+        return fail(QStringLiteral("The keyed archive is nested more than %1 levels deep.").arg(KeyedArchive::kMaxDepth));
+
+    plist_t node = objects_[uid];
+    nodes = 1;
+    height = 1;
+    switch (plist_get_node_type(node)) {
+    case PLIST_STRING:
+        out = stringOf(node);
+        break;
+    case PLIST_UINT: {
+        uint64_t raw = 0;
+        plist_get_uint_val(node, &raw);
+        const qint64 v = static_cast<qint64>(raw);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            out = QVariant(int(v));
+        else
+            out = QVariant(qlonglong(v));
+        break;
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        out = QVariant(d);
+        break;
+    }
+    case PLIST_BOOLEAN:
+        out = QVariant(plist_bool_val_is_true(node) != 0);
+        break;
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char *p = plist_get_data_ptr(node, &length);
+        out = QByteArray(p, qsizetype(length));
+        break;
+    }
+    case PLIST_DICT:
+        state_[uid] = Open;
+        if (!decodeObject(uid, node, depth, out, nodes, height))
+            return false;
+        break;
+    default:
+        return fail(QStringLiteral("Object %1 of the keyed archive is of a kind the archive cannot hold.").arg(uid));
+    }
+    state_[uid] = Done;
+    cache_[uid] = out;
+    nodes_[uid] = nodes;
+    height_[uid] = height;
+    return true;
+}
+
+bool Decoder::decodeObject(quint64 uid, plist_t object, int depth, QVariant &out, qint64 &nodes, int &height)
+{
+    plist_t classRef = plist_dict_get_item(object, "$class");
+    if (!classRef || plist_get_node_type(classRef) != PLIST_UID)
+        return fail(QStringLiteral("Object %1 of the keyed archive has no class.").arg(uid));
+    uint64_t classUid = 0;
+    plist_get_uid_val(classRef, &classUid);
+    if (classUid == 0 || classUid >= objects_.size())
+        return fail(QStringLiteral("Object %1 of the keyed archive refers to a class that is not there.").arg(uid));
+    plist_t cls = objects_[classUid];
+    plist_t nameNode = plist_get_node_type(cls) == PLIST_DICT ? plist_dict_get_item(cls, "$classname") : nullptr;
+    if (!nameNode || plist_get_node_type(nameNode) != PLIST_STRING)
+        return fail(QStringLiteral("Object %1 of the keyed archive refers to a class without a name.").arg(uid));
+    const QString className = stringOf(nameNode);
+
+    auto addChild = [&](qint64 childNodes, int childHeight) {
+        nodes += childNodes;
+        height = std::max(height, childHeight + 1);
+        if (nodes > maxNodes_)
+            return fail(QStringLiteral("The keyed archive expands to more values than its size allows."));
+        return true;
+    };
+
+    if (className == QLatin1String("NSDictionary") || className == QLatin1String("NSMutableDictionary")) {
+        std::vector<quint64> keys, values;
+        if (!uidList(uid, object, "NS.keys", keys) || !uidList(uid, object, "NS.objects", values))
+            return false;
+        if (keys.size() != values.size())
+            return fail(QStringLiteral("Dictionary %1 of the keyed archive has %2 keys but %3 values.")
+                            .arg(uid)
+                            .arg(keys.size())
+                            .arg(values.size()));
+        QVariantMap map;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            QVariant key, value;
+            qint64 n = 0;
+            int h = 0;
+            if (!child(uid, keys[i], depth + 1, key, n, h) || !addChild(n, h))
+                return false;
+            if (key.typeId() != QMetaType::QString)
+                return fail(QStringLiteral("Dictionary %1 of the keyed archive has a key that is not a text.").arg(uid));
+            if (!child(uid, values[i], depth + 1, value, n, h) || !addChild(n, h))
+                return false;
+            const QString text = key.toString();
+            if (map.contains(text))
+                return fail(QStringLiteral("Dictionary %1 of the keyed archive has the key \"%2\" twice.").arg(uid).arg(text));
+            map.insert(text, value);
+        }
+        out = map;
+        return true;
+    }
+    if (className == QLatin1String("NSArray") || className == QLatin1String("NSMutableArray")) {
+        std::vector<quint64> values;
+        if (!uidList(uid, object, "NS.objects", values))
+            return false;
+        QVariantList list;
+        list.reserve(qsizetype(values.size()));
+        for (quint64 v : values) {
+            QVariant value;
+            qint64 n = 0;
+            int h = 0;
+            if (!child(uid, v, depth + 1, value, n, h) || !addChild(n, h))
+                return false;
+            list.append(value);
+        }
+        out = list;
+        return true;
+    }
+    if (className == QLatin1String("NSString") || className == QLatin1String("NSMutableString")) {
+        plist_t text = plist_dict_get_item(object, "NS.string");
+        if (!text || plist_get_node_type(text) != PLIST_STRING)
+            return fail(QStringLiteral("String object %1 of the keyed archive has no text.").arg(uid));
+        out = stringOf(text);
+        return true;
+    }
+    if (className == QLatin1String("NSData") || className == QLatin1String("NSMutableData")) {
+        plist_t data = plist_dict_get_item(object, "NS.bytes");
+        if (!data)
+            data = plist_dict_get_item(object, "NS.data");
+        if (!data || plist_get_node_type(data) != PLIST_DATA)
+            return fail(QStringLiteral("Data object %1 of the keyed archive has no bytes.").arg(uid));
+        uint64_t length = 0;
+        const char *p = plist_get_data_ptr(data, &length);
+        out = QByteArray(p, qsizetype(length));
+        return true;
+    }
+    if (className == QLatin1String("NSNumber"))
+        return fail(QStringLiteral("Number object %1 of the keyed archive is not stored in a readable form.").arg(uid));
+    return fail(QStringLiteral("The keyed archive holds an object of class \"%1\", which is not allowed here.").arg(className));
+}
+
+} // namespace
+
+std::optional<QByteArray> KeyedArchive::archive(const QVariant &root, QString *error)
+{
+    Encoder encoder;
+    return encoder.run(root, error);
+}
+
+std::optional<QVariant> KeyedArchive::unarchive(const QByteArray &bytes, QString *error)
+{
+    if (quint64(bytes.size()) > std::numeric_limits<uint32_t>::max()) {
+        setError(error, QStringLiteral("The archive is too large to be read."));
+        return std::nullopt;
+    }
+    if (auto problem = BinaryPlistShape::check(bytes)) {
+        setError(error, QStringLiteral("The data is not a readable keyed archive: %1.").arg(*problem));
+        return std::nullopt;
+    }
+    plist_t parsed = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &parsed);
+    PlistHolder root(parsed);
+    if (!parsed) {
+        setError(error, QStringLiteral("The data is not a readable keyed archive: the binary property list is damaged."));
+        return std::nullopt;
+    }
+    if (plist_get_node_type(parsed) != PLIST_DICT || !isString(plist_dict_get_item(parsed, "$archiver"), kArchiverName)) {
+        setError(error, QStringLiteral("The data is a property list but not a keyed archive."));
+        return std::nullopt;
+    }
+    plist_t top = plist_dict_get_item(parsed, "$top");
+    plist_t rootRef = top && plist_get_node_type(top) == PLIST_DICT ? plist_dict_get_item(top, "root") : nullptr;
+    if (!rootRef || plist_get_node_type(rootRef) != PLIST_UID) {
+        setError(error, QStringLiteral("The keyed archive has no root object."));
+        return std::nullopt;
+    }
+    plist_t objectsNode = plist_dict_get_item(parsed, "$objects");
+    if (!objectsNode || plist_get_node_type(objectsNode) != PLIST_ARRAY) {
+        setError(error, QStringLiteral("The keyed archive has no object table."));
+        return std::nullopt;
+    }
+    std::vector<plist_t> objects;
+    objects.reserve(plist_array_get_size(objectsNode));
+    forEachArrayItem(objectsNode, [&](plist_t item) {
+        objects.push_back(item);
+        return true;
+    });
+
+    uint64_t rootUid = 0;
+    plist_get_uid_val(rootRef, &rootUid);
+    if (rootUid == 0)
+        return QVariant();   // an archived nil
+
+    // Without shared collections a tree has at most one value per byte of input; the margin leaves room
+    // for the little sharing a real archiver does, but not for a small file that fans out exponentially.
+    const qint64 maxNodes = 1000000 + 4 * qint64(bytes.size());
+    Decoder decoder(std::move(objects), maxNodes);
+    QVariant out;
+    qint64 nodes = 0;
+    int height = 0;
+    if (!decoder.decode(rootUid, 1, out, nodes, height)) {
+        setError(error, decoder.error());
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool KeyedArchive::writeFile(const QString &path, const QVariant &root, QString *error)
+{
+    const std::optional<QByteArray> bytes = archive(root, error);
+    if (!bytes)
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString()));
+        return false;
+    }
+    if (file.write(*bytes) != bytes->size() || !file.commit()) {
+        setError(error, QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QVariant> KeyedArchive::readFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        setError(error, QStringLiteral("The file \"%1\" does not exist.").arg(path));
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("The file \"%1\" could not be read: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        setError(error, QStringLiteral("The file \"%1\" could not be read: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return unarchive(bytes, error);
+}
+
+std::optional<QVariantMap> KeyedArchive::rootDictionary(const QVariant &root, QString *error)
+{
+    if (root.typeId() != QMetaType::QVariantMap) {
+        setError(error, QStringLiteral("The archive's root object is not a dictionary."));
+        return std::nullopt;
+    }
+    return root.toMap();
+}
