@@ -146,9 +146,7 @@ void SpellChecker::loadPersonalDictionary()
         if (word.isEmpty() || word.size() > MaxWordLength)
             continue;
         m_learned.insert(word);
-        if (m_hunspell)
-            if (const std::optional<std::string> bytes = encodeLocked(word))
-                m_hunspell->add(*bytes);
+        addToDictionaryLocked(word);
     }
 }
 
@@ -213,6 +211,14 @@ std::optional<std::string> SpellChecker::encodeLocked(const QString &word) const
     return std::string(encoded.constData(), static_cast<size_t>(encoded.size()));
 }
 
+void SpellChecker::addToDictionaryLocked(const QString &word)
+{
+    if (!m_hunspell)
+        return;
+    if (const std::optional<std::string> bytes = encodeLocked(word))
+        m_hunspell->add(*bytes);
+}
+
 bool SpellChecker::checkLocked(const QString &word) const
 {
     if (m_learned.contains(word) || m_learned.contains(word.toLower()))
@@ -269,9 +275,7 @@ bool SpellChecker::learnWord(const QString &word)
     if (m_learned.contains(w))
         return true;
     m_learned.insert(w);
-    if (m_hunspell)
-        if (const std::optional<std::string> bytes = encodeLocked(w))
-            m_hunspell->add(*bytes);
+    addToDictionaryLocked(w);
     if (m_personalPath.isEmpty())
         return true;
     QStringList words(m_learned.begin(), m_learned.end());

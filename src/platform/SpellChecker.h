@@ -55,6 +55,7 @@ public:
 private:
     bool checkLocked(const QString &word) const;
     std::optional<std::string> encodeLocked(const QString &word) const;
+    void addToDictionaryLocked(const QString &word);
     void loadPersonalDictionary();
 
     QString m_language;
