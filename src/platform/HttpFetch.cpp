@@ -1,0 +1,293 @@
+#include "HttpFetch.h"
+
+#include "HttpTransport.h"
+#include "Log.h"
+
+#include <QAuthenticator>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+int toMilliseconds(double seconds)
+{
+    if (seconds <= 0)
+        return 0;
+    const double ms = seconds * 1000.0;
+    return ms >= 2147483647.0 ? 2147483647 : qMax(1, static_cast<int>(ms));
+}
+
+// Host names compared the way DNS does: no letter case, ASCII form, no trailing dot, no brackets.
+QString comparableHost(QString host)
+{
+    host = host.trimmed();
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    while (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    const QByteArray ace = QUrl::toAce(host);
+    return (ace.isEmpty() ? host : QString::fromLatin1(ace)).toLower();
+}
+
+bool hostAllowed(const QUrl &url, const QString &allowedHost)
+{
+    if (allowedHost.trimmed().isEmpty() || url.host().isEmpty())
+        return false;
+    return comparableHost(url.host()) == comparableHost(allowedHost);
+}
+
+// Errors Qt raises for a complete HTTP answer with a 4xx/5xx status: those are responses.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return (code >= 200 && code < 300) || (code >= 400 && code < 500);
+}
+
+} // namespace
+
+HttpFetch::HttpFetch(HttpTransport *transport, quint64 id, const HttpRequest &request, const HttpCallbacks &callbacks,
+                     QObject *context)
+    : m_transport(transport)
+    , m_id(id)
+    , m_request(request)
+    , m_callbacks(callbacks)
+    , m_context(context)
+    , m_hadContext(context != nullptr)
+    , m_idleTimer(new QTimer(this))
+    , m_totalTimer(new QTimer(this))
+{
+    m_idleTimer->setSingleShot(true);
+    m_totalTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &HttpFetch::onIdleTimeout);
+    connect(m_totalTimer, &QTimer::timeout, this, &HttpFetch::onTotalTimeout);
+}
+
+HttpFetch::~HttpFetch()
+{
+    release();
+}
+
+void HttpFetch::begin(QNetworkAccessManager *manager)
+{
+    QNetworkRequest request(m_request.url);
+    // Our caller follows redirects itself, so that it sees and counts every hop.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    if (!m_request.handleCookies) {
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    }
+    for (const auto &h : m_request.headers) {
+        // Qt decodes compressed bodies only when it negotiated the encoding itself; it asks for
+        // gzip and deflate on its own.
+        if (h.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0)
+            continue;
+        request.setRawHeader(h.first, h.second);
+    }
+
+    const QByteArray method = m_request.method.toUpper();
+    // Qt would pick the same type for a body without one, with a warning on the console.
+    if (!m_request.body.isEmpty() && m_request.header("Content-Type").isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    if (method == "GET")
+        m_reply = manager->get(request);
+    else if (method == "HEAD")
+        m_reply = manager->head(request);
+    else if (method == "POST")
+        m_reply = manager->post(request, m_request.body);
+    else if (method == "PUT")
+        m_reply = manager->put(request, m_request.body);
+    else
+        m_reply = manager->sendCustomRequest(request, method, m_request.body);
+
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpFetch::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpFetch::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &HttpFetch::onFinished);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &HttpFetch::progress);
+    connect(m_reply, &QNetworkReply::uploadProgress, this, &HttpFetch::progress);
+    connect(m_reply, &QNetworkReply::sslErrors, this, &HttpFetch::certificateErrors);
+
+    if (const int idle = toMilliseconds(m_request.timeoutSeconds))
+        m_idleTimer->start(idle);
+    if (const int total = toMilliseconds(m_request.totalTimeoutSeconds))
+        m_totalTimer->start(total);
+}
+
+void HttpFetch::cancel()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    release();
+}
+
+bool HttpFetch::callerGone() const
+{
+    return m_hadContext && m_context.isNull();
+}
+
+void HttpFetch::progress()
+{
+    if (!m_ended && m_idleTimer->isActive())
+        m_idleTimer->start();
+}
+
+void HttpFetch::deliverResponse()
+{
+    if (m_responseDelivered || m_ended)
+        return;
+    m_responseDelivered = true;
+    if (m_callbacks.onResponse && !callerGone())
+        m_callbacks.onResponse(HttpResponse::fromReply(m_reply));
+}
+
+void HttpFetch::onMetaData()
+{
+    if (m_ended)
+        return;
+    progress();
+    // Qt reports meta data more than once for some replies; the caller hears the head once.
+    if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        deliverResponse();
+}
+
+void HttpFetch::onReadyRead()
+{
+    if (m_ended)
+        return;
+    progress();
+    deliverResponse();
+    if (m_ended)
+        return;
+    QByteArray chunk = m_reply->readAll();
+    bool truncated = false;
+    if (m_request.maxBodyBytes >= 0 && m_bodyBytes + chunk.size() > m_request.maxBodyBytes) {
+        chunk.truncate(m_request.maxBodyBytes - m_bodyBytes);
+        truncated = true;
+    }
+    m_bodyBytes += chunk.size();
+    if (!chunk.isEmpty() && m_callbacks.onData && !callerGone())
+        m_callbacks.onData(chunk);
+    if (m_ended)
+        return;
+    if (truncated) {
+        HttpOutcome outcome;
+        outcome.bodyTruncated = true;
+        end(outcome);
+    }
+}
+
+void HttpFetch::onFinished()
+{
+    if (m_ended)
+        return;
+    if (m_reply->bytesAvailable() > 0) {
+        onReadyRead();
+        if (m_ended)
+            return;
+    }
+    const QNetworkReply::NetworkError error = m_reply->error();
+    const bool haveStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    HttpOutcome outcome;
+    if (error == QNetworkReply::NoError || (haveStatus && isStatusError(error))) {
+        deliverResponse();
+        if (m_ended)
+            return;
+        outcome.kind = HttpOutcome::Kind::Finished;
+    } else if (error == QNetworkReply::TimeoutError) {
+        outcome.kind = HttpOutcome::Kind::TimedOut;
+        outcome.errorText = HttpOutcome::timedOutText();
+    } else {
+        outcome.kind = HttpOutcome::Kind::Failed;
+        outcome.errorText = m_reply->errorString();
+    }
+    end(outcome);
+}
+
+void HttpFetch::onIdleTimeout()
+{
+    if (m_ended)
+        return;
+    HttpOutcome outcome;
+    outcome.kind = HttpOutcome::Kind::TimedOut;
+    outcome.errorText = HttpOutcome::timedOutText();
+    end(outcome);
+}
+
+void HttpFetch::onTotalTimeout()
+{
+    onIdleTimeout();
+}
+
+void HttpFetch::authenticate(QAuthenticator *authenticator)
+{
+    if (m_ended)
+        return;
+    progress();
+    const QUrl url = m_reply->url();
+    // Credentials go to the one host the caller named, never to whoever asks.
+    if (!hostAllowed(url, m_request.allowedHost)) {
+        hsLog(2, QStringLiteral("authentication challenge from %1 not answered: not the allowed host").arg(url.host()));
+        return;
+    }
+    if (!m_callbacks.onAuthenticate || callerGone())
+        return;
+    const std::optional<HttpCredentials> answer = m_callbacks.onAuthenticate(HttpChallenge{url, authenticator->realm()});
+    if (m_ended || !answer)
+        return;
+    authenticator->setUser(answer->user);
+    authenticator->setPassword(answer->password);
+}
+
+void HttpFetch::certificateErrors(const QList<QSslError> &errors)
+{
+    if (m_ended)
+        return;
+    const QUrl url = m_reply->url();
+    if (m_request.trustInvalidCertificate && hostAllowed(url, m_request.allowedHost)) {
+        hsLog(2, QStringLiteral("trusting the certificate of %1 as presented").arg(url.host()));
+        m_reply->ignoreSslErrors(errors);
+        return;
+    }
+    for (const QSslError &e : errors)
+        hsLog(2, QStringLiteral("certificate of %1 refused: %2").arg(url.host(), e.errorString()));
+}
+
+void HttpFetch::end(HttpOutcome outcome)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    outcome.bodyBytes = m_bodyBytes;
+    release();
+    const std::function<void(const HttpOutcome &)> onEnd = m_callbacks.onEnd;
+    const bool gone = callerGone();
+    // The transport forgets the fetch first, so that the caller may start a new one (a redirect
+    // hop) from inside its callback.
+    if (m_transport)
+        m_transport->fetchEnded(m_id);
+    if (onEnd && !gone)
+        onEnd(outcome);
+}
+
+void HttpFetch::release()
+{
+    m_idleTimer->stop();
+    m_totalTimer->stop();
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    // Deferred: we may be inside one of the reply's own signals.
+    QMetaObject::invokeMethod(
+        reply,
+        [reply] {
+            reply->abort();
+            reply->deleteLater();
+        },
+        Qt::QueuedConnection);
+}

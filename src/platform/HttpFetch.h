@@ -1,0 +1,60 @@
+#pragma once
+
+#include "HttpCallbacks.h"
+#include "HttpRequest.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSslError>
+
+class HttpTransport;
+class QAuthenticator;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// One running fetch of an HttpTransport: owns the reply and the time-out timers, and makes sure
+// the caller hears exactly one ending, or nothing at all after a cancel.
+class HttpFetch : public QObject {
+    Q_OBJECT
+public:
+    HttpFetch(HttpTransport *transport, quint64 id, const HttpRequest &request, const HttpCallbacks &callbacks,
+              QObject *context);
+    ~HttpFetch() override;
+
+    void begin(QNetworkAccessManager *manager);
+    // Silent end: no callback, the reply is aborted.
+    void cancel();
+    bool hasEnded() const { return m_ended; }
+    QNetworkReply *reply() const { return m_reply; }
+
+    void authenticate(QAuthenticator *authenticator);
+    void certificateErrors(const QList<QSslError> &errors);
+
+private:
+    void onMetaData();
+    void onReadyRead();
+    void onFinished();
+    void onIdleTimeout();
+    void onTotalTimeout();
+    void progress();
+    void deliverResponse();
+    // Ends the fetch with the outcome (callback after the state is settled) and releases the reply.
+    void end(HttpOutcome outcome);
+    void release();
+    bool callerGone() const;
+
+    QPointer<HttpTransport> m_transport;
+    quint64 m_id;
+    HttpRequest m_request;
+    HttpCallbacks m_callbacks;
+    QPointer<QObject> m_context;
+    bool m_hadContext;
+    QNetworkReply *m_reply = nullptr;
+    QTimer *m_idleTimer;
+    QTimer *m_totalTimer;
+    bool m_ended = false;
+    bool m_responseDelivered = false;
+    qint64 m_bodyBytes = 0;
+};
