@@ -1,0 +1,136 @@
+#include "MatchScore.h"
+
+#include "Log.h"
+#include "MatchRecord.h"
+#include "SiteRelativeUrl.h"
+#include "StringScore.h"
+#include "VaraZadorirUrl.h"
+
+QString MatchScore::stringByDeletingPathExtension(const QString &path)
+{
+    QString text = path;
+    if (text.size() > 1 && text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash && dot >= 0)
+        text.truncate(dot);
+    return text;
+}
+
+void MatchScore::setUpNormalizedStrings(const QList<std::shared_ptr<VaraZadorirUrl>> &newCollection)
+{
+    const QString root = m_display ? m_display->newRoot() : QString();
+    m_collection = newCollection;
+    m_positions.clear();
+    m_normalizedUrls.clear();
+    m_normalizedTitles.clear();
+    m_preparedUrls.clear();
+    m_preparedTitles.clear();
+    m_normalizedUrls.reserve(newCollection.size());
+    m_normalizedTitles.reserve(newCollection.size());
+    m_preparedUrls.reserve(newCollection.size());
+    m_preparedTitles.reserve(newCollection.size());
+    for (qsizetype i = 0; i < newCollection.size(); ++i) {
+        const std::shared_ptr<VaraZadorirUrl> &page = newCollection.at(i);
+        QString url;
+        QString title;
+        if (page) {
+            url = stringByDeletingPathExtension(SiteRelativeUrl::url(page->getActualLinkUrl(), root));
+            title = page->getLinkPageTitle();
+            if (!m_positions.contains(page.get()))  // a repeated page answers its first position
+                m_positions.insert(page.get(), i);
+        }
+        m_normalizedUrls.append(url);
+        m_normalizedTitles.append(title);
+        m_preparedUrls.append(StringScore::decomposedStringWithInvalidCharacterSet(url));
+        m_preparedTitles.append(StringScore::decomposedStringWithInvalidCharacterSet(title));
+    }
+    m_hasNormalizedStrings = true;
+}
+
+void MatchScore::clearNormalizedStrings()
+{
+    m_hasNormalizedStrings = false;
+    m_collection.clear();
+    m_positions.clear();
+    m_normalizedUrls.clear();
+    m_normalizedTitles.clear();
+    m_preparedUrls.clear();
+    m_preparedTitles.clear();
+}
+
+float MatchScore::weightedPairValue(const QString &oldText, const QString &newText, int weight,
+                                    const QString *preparedNewText)
+{
+    if (oldText.isEmpty() || newText.isEmpty())
+        return 0.0f;
+    const QString preparedOld = StringScore::decomposedStringWithInvalidCharacterSet(oldText);
+    const QString preparedNew = preparedNewText
+        ? *preparedNewText
+        : StringScore::decomposedStringWithInvalidCharacterSet(newText);
+    // The longer text is searched in; at equal lengths the new one.
+    double score;
+    if (oldText.size() <= newText.size())
+        score = StringScore::scorePrepared(preparedNew, preparedOld, std::nullopt, StringScore::OptionPlain);
+    else
+        score = StringScore::scorePrepared(preparedOld, preparedNew, std::nullopt, StringScore::OptionPlain);
+
+    // Whole-number quotient of the raw lengths: 1.0 for equal lengths, 0.5 otherwise.
+    const auto shorter = static_cast<unsigned long long>(qMin(oldText.size(), newText.size()));
+    const auto longer = static_cast<unsigned long long>(qMax(oldText.size(), newText.size()));
+    const float factor = static_cast<float>(static_cast<double>(shorter / longer) * 0.5 + 0.5);
+
+    float value = static_cast<float>(score * factor);
+    if (value > 0.0f)
+        value = value * static_cast<float>(weight);
+    return value;
+}
+
+float MatchScore::getConfidenceForMatch(MatchRecord &match,
+                                        const std::shared_ptr<VaraZadorirUrl> &againstpotentialMatch,
+                                        bool trace) const
+{
+    const auto found = againstpotentialMatch ? m_positions.constFind(againstpotentialMatch.get())
+                                             : m_positions.constEnd();
+    if (found == m_positions.constEnd()) {
+        hsLogAlways(QStringLiteral("** url %1 not found in newCollection - dipping out of getConfidenceForMatch")
+                        .arg(againstpotentialMatch ? againstpotentialMatch->getActualLinkUrl() : QString()));
+        return 0.0f;
+    }
+    const qsizetype position = found.value();
+
+    static const SiteRelativeUrl noRoots;
+    const SiteRelativeUrl &display = m_display ? *m_display : noRoots;
+    const QString oldUrl = stringByDeletingPathExtension(display.fromUrlForDisplayFromMatch(match));
+    const QString oldTitle = SiteRelativeUrl::fromTitleForDisplayFromMatch(match);
+    const QString oldDescription = match.from ? match.from->getMetaDescription() : QString();
+    const QString newDescription = againstpotentialMatch->getMetaDescription();
+
+    struct Pair {
+        QString oldText;
+        QString newText;
+        const QString *preparedNew;
+        int weight;
+        const char *traceLine;
+    };
+    const Pair pairs[] = {
+        {oldUrl, m_normalizedUrls.at(position), &m_preparedUrls.at(position), 10,
+         "urls have a near match with confidence %1"},
+        {oldTitle, m_normalizedTitles.at(position), &m_preparedTitles.at(position), 9,
+         "titles have a near match with confidence %1"},
+        {oldDescription, newDescription, nullptr, 9,
+         "meta descriptions have a near match with confidence %1"},
+    };
+
+    float best = 0.0f;
+    for (const Pair &pair : pairs) {
+        const float value = weightedPairValue(pair.oldText, pair.newText, pair.weight, pair.preparedNew);
+        if (value > 0.0f && value > best) {
+            if (trace)
+                hsLogAlways(QString::fromLatin1(pair.traceLine).arg(double(value), 0, 'f', 2));
+            best = value;
+        }
+    }
+    return best;
+}

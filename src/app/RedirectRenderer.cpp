@@ -1,0 +1,224 @@
+#include "RedirectRenderer.h"
+
+#include "Log.h"
+#include "MatchRecord.h"
+#include "SiteRelativeUrl.h"
+#include "TemplateManager.h"
+#include "UserDefaults.h"
+#include "UserInteraction.h"
+
+#include <QSaveFile>
+
+RedirectRenderer::RedirectRenderer(const SiteRelativeUrl *display) : m_display(display) {}
+
+std::optional<QString> RedirectRenderer::contentsOfTemplateWithName(const QString &name)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    const std::optional<QVariantMap> record =
+        TemplateManager::templateWithName(name, defaults.arrayForKey(TemplateManager::kTemplatesKey));
+    if (!record)
+        return std::nullopt;
+    if (record->contains(TemplateManager::kLineSeparator)) {
+        defaults.setObject(record->value(TemplateManager::kLineSeparator), TemplateManager::kLineSeparatorKey);
+        defaults.synchronize();
+    }
+    return record->value(TemplateManager::kContent).toString();
+}
+
+std::optional<QString> RedirectRenderer::extensionForTemplateWithName(const QString &name)
+{
+    const std::optional<QVariantMap> record = TemplateManager::templateWithName(
+        name, UserDefaults::standard().arrayForKey(TemplateManager::kTemplatesKey));
+    if (!record || !record->contains(TemplateManager::kExtension))
+        return std::nullopt;
+    return record->value(TemplateManager::kExtension).toString();
+}
+
+std::optional<QString> RedirectRenderer::templateTextForOutput(const QString &popUpSelectedTitle)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    if (defaults.objectExists(TemplateManager::kSelectedTemplateKey)) {
+        if (auto text = contentsOfTemplateWithName(defaults.stringForKey(TemplateManager::kSelectedTemplateKey)))
+            return text;
+    }
+    return contentsOfTemplateWithName(popUpSelectedTitle);
+}
+
+bool RedirectRenderer::viewOutput(const QString &popUpSelectedTitle) const
+{
+    if (!templateTextForOutput(popUpSelectedTitle)) {
+        UserInteraction::beep();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> RedirectRenderer::refreshPreview(const QString &popUpSelectedTitle,
+                                                        const QList<std::shared_ptr<MatchRecord>> &matches) const
+{
+    const std::optional<QString> text = templateTextForOutput(popUpSelectedTitle);
+    if (!text) {
+        hsLog(1, QStringLiteral("unable to find a template"));
+        UserInteraction::beep();
+        return std::nullopt;
+    }
+    return getMatchesUsingTemplate(*text, matches);
+}
+
+QString RedirectRenderer::lineSeparator()
+{
+    switch (UserDefaults::standard().integerForKey(TemplateManager::kLineSeparatorKey)) {
+    case 1:
+        return QStringLiteral("\r");
+    case 2:
+        return QStringLiteral("\r\n");
+    default:
+        return QStringLiteral("\n");
+    }
+}
+
+QString RedirectRenderer::normalizedRoot(const QString &root)
+{
+    QString normal = root;
+    if (!normal.contains(QLatin1String("://")))
+        normal.prepend(QLatin1String("http://"));
+    if (normal.endsWith(QLatin1Char('/')))
+        normal.chop(1);
+    return normal;
+}
+
+QString RedirectRenderer::insertedValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case 0x000A: out += QLatin1String("%0A"); break;
+        case 0x000B: out += QLatin1String("%0B"); break;
+        case 0x000C: out += QLatin1String("%0C"); break;
+        case 0x000D: out += QLatin1String("%0D"); break;
+        case 0x0085: out += QLatin1String("%C2%85"); break;
+        case 0x2028: out += QLatin1String("%E2%80%A8"); break;
+        case 0x2029: out += QLatin1String("%E2%80%A9"); break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::optional<RedirectRenderer::Root> RedirectRenderer::knownRoot() const
+{
+    const QString root = UserDefaults::standard().stringForKey(QStringLiteral("root"));
+    if (!root.isEmpty())
+        return Root{normalizedRoot(root), root};
+    // A list site's start value is the list file's local path, which is no root for its pages.
+    const bool fromListFile = m_newFromListFile
+        ? m_newFromListFile()
+        : (UserDefaults::standard().objectExists(QStringLiteral("newSiteSource"))
+           && UserDefaults::standard().integerForKey(QStringLiteral("newSiteSource")) == 0);
+    if (fromListFile)
+        return std::nullopt;
+    const QString start = m_newStartAddress ? m_newStartAddress() : QString();
+    if (start.isEmpty())
+        return std::nullopt;
+    return Root{normalizedRoot(start), start};
+}
+
+QString RedirectRenderer::getMatchesUsingTemplate(const QString &templateText,
+                                                  const QList<std::shared_ptr<MatchRecord>> &matches) const
+{
+    static const SiteRelativeUrl noRoots;
+    const SiteRelativeUrl &display = m_display ? *m_display : noRoots;
+    UserDefaults &defaults = UserDefaults::standard();
+    const bool dontIncludeExact = defaults.boolForKey(QStringLiteral("dontIncludeExactURLMatches"));
+    const QString oldRoot = defaults.stringForKey(QStringLiteral("old_root"));
+    const std::optional<Root> root = knownRoot();
+    const QString separator = lineSeparator();
+    const QString marker = TemplateManager::lineMarker();
+
+    QString result;
+    for (const std::shared_ptr<MatchRecord> &match : matches) {
+        if (!match || !match->from || !match->to || !match->selected)
+            continue;
+        const QString from = display.fromUrlForDisplayFromMatch(*match);
+        const QString to = display.toUrlForDisplayFromMatch(*match);
+        if (dontIncludeExact && from == to)
+            continue;
+
+        QString oldAddress = from;
+        if (!oldRoot.isEmpty()) {
+            QString prefix = oldRoot;
+            if (from.startsWith(QLatin1Char('/')) && prefix.endsWith(QLatin1Char('/')))
+                prefix.chop(1);
+            oldAddress = prefix + from;
+        }
+        const bool useRoot = root && !match->isExternal();
+
+        struct Substitution {
+            QLatin1StringView placeholder;
+            QString value;
+        };
+        const Substitution substitutions[] = {
+            {TemplateManager::kStatus, insertedValue(match->status.value_or(QString()))},
+            {TemplateManager::kOldPage, insertedValue(oldAddress)},
+            {TemplateManager::kNewPage, insertedValue(to)},
+            {TemplateManager::kRoot, useRoot ? insertedValue(root->normalized) : QString()},
+            {TemplateManager::kRootLiteral,
+             useRoot ? insertedValue(root->asEntered) : QString(TemplateManager::kRootLiteral)},
+        };
+
+        // One pass over the template; what is put in is not looked at again.
+        const qsizetype n = templateText.size();
+        qsizetype i = 0;
+        while (i < n) {
+            bool replaced = false;
+            if (templateText.at(i) == QLatin1Char('{')) {
+                for (const Substitution &s : substitutions) {
+                    if (QStringView(templateText).mid(i).startsWith(s.placeholder)) {
+                        result += s.value;
+                        i += s.placeholder.size();
+                        replaced = true;
+                        break;
+                    }
+                }
+            } else if (QStringView(templateText).mid(i).startsWith(marker)) {
+                result += separator;
+                i += marker.size();
+                replaced = true;
+            }
+            if (!replaced)
+                result += templateText.at(i++);
+        }
+    }
+    return result;
+}
+
+bool RedirectRenderer::writeOutput(const QString &text, const QString &path)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();  // unpaired surrogates become U+FFFD
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        hsLog(1, QStringLiteral("Unsuccessful exporting data to %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+bool RedirectRenderer::saveViewOutput(const QString &previewText, const QString &popUpSelectedTitle)
+{
+    if (popUpSelectedTitle.isEmpty())
+        return false;
+    FilePanelRequest request;
+    request.kind = FilePanelRequest::Kind::Save;
+    const std::optional<QString> extension = extensionForTemplateWithName(popUpSelectedTitle);
+    if (extension && !extension->isEmpty())
+        request.extensions = QStringList{*extension};
+    QString path = UserInteraction::filePanel(request);
+    if (path.isEmpty())
+        return false;
+    // The panel requires the template's file type.
+    if (extension && !extension->isEmpty()
+        && !path.endsWith(QLatin1Char('.') + *extension, Qt::CaseInsensitive))
+        path += QLatin1Char('.') + *extension;
+    return writeOutput(previewText, path);
+}

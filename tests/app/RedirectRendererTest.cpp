@@ -1,0 +1,283 @@
+#include "MatchRecord.h"
+#include "PageFactory.h"
+#include "RedirectRenderer.h"
+#include "SiteRelativeUrl.h"
+#include "StderrCapture.h"
+#include "TemplateManager.h"
+#include "UserDefaults.h"
+#include "UserInteraction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kMarker = QString::fromUtf16(u"\u21A9\uFE0E");
+const QString kHtaccess = "redirect {status} {old_page} {root}{new_page}" + kMarker;
+
+class RedirectRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().useVolatileStore();
+        UserDefaults::standard().setObject(1, "verbosity");
+        UserInteraction::setBeepHandler([this] { ++beeps; });
+        renderer.setNewSiteStartAddressProvider([this] { return startAddress; });
+        renderer.setNewSiteFromListFileProvider([this] { return newFromListFile; });
+    }
+    void TearDown() override
+    {
+        UserInteraction::setBeepHandler({});
+        UserInteraction::setFilePanelHandler({});
+    }
+
+    std::shared_ptr<MatchRecord> match(const QString &from, const QString &to, const QString &status = "301",
+                                       bool selected = true)
+    {
+        auto m = std::make_shared<MatchRecord>();
+        m->from = makePage(from);
+        if (!to.isEmpty()) {
+            m->to = makePage(to);
+            m->status = status;
+        }
+        m->selected = selected;
+        return m;
+    }
+    std::shared_ptr<MatchRecord> custom(const QString &from, const QString &typed, bool external)
+    {
+        auto m = match(from, typed);
+        m->custom = true;
+        m->external = external;
+        return m;
+    }
+    QString render(const QString &tpl, const QList<std::shared_ptr<MatchRecord>> &matches)
+    {
+        return renderer.getMatchesUsingTemplate(tpl, matches);
+    }
+    void set(const char *key, const QVariant &value) { UserDefaults::standard().setObject(value, key); }
+
+    SiteRelativeUrl display{[] { return QStringLiteral("http://old.com"); },
+                            [] { return QStringLiteral("http://new.com"); }};
+    RedirectRenderer renderer{&display};
+    QString startAddress = "new.com/";
+    bool newFromListFile = false;
+    int beeps = 0;
+};
+
+TEST_F(RedirectRendererTest, RootForms)
+{
+    const auto about = match("http://old.com/about.html", "http://new.com/about/");
+    const struct {
+        const char *root;
+        const char *start;
+        bool listFile;
+        const char *expected;
+    } cases[] = {
+        // the root setting in normal form: scheme added, one trailing "/" dropped
+        {"example.com/", "", false, "redirect 301 /about.html http://example.com/about/\n"},
+        {"https://example.com", "", false, "redirect 301 /about.html https://example.com/about/\n"},
+        // no root setting: the new site's start address in the same form
+        {"", "www.example.org/", false, "redirect 301 /about.html http://www.example.org/about/\n"},
+        // nothing known: "{root}" goes
+        {"", "", false, "redirect 301 /about.html /about/\n"},
+        // a list site's start value is a local file, never a root
+        {"", "/home/user/new-pages.txt", true, "redirect 301 /about.html /about/\n"},
+        {"example.com", "/home/user/new-pages.txt", true, "redirect 301 /about.html http://example.com/about/\n"},
+    };
+    for (const auto &c : cases) {
+        set("root", QString::fromLatin1(c.root));
+        startAddress = QString::fromLatin1(c.start);
+        newFromListFile = c.listFile;
+        EXPECT_EQ(render(kHtaccess, {about}), QString::fromLatin1(c.expected)) << c.root << " " << c.start;
+    }
+}
+
+TEST_F(RedirectRendererTest, ListSiteFollowsTheSourceSettingByDefault)
+{
+    RedirectRenderer plain(&display);
+    QString start = "/home/user/list.xml";
+    plain.setNewSiteStartAddressProvider([&] { return start; });
+    const auto about = match("http://old.com/a", "http://new.com/b");
+    set("newSiteSource", 0);
+    EXPECT_EQ(plain.getMatchesUsingTemplate("{root}{new_page}", {about}), "/b");
+    set("newSiteSource", 1);
+    start = "new.com";
+    EXPECT_EQ(plain.getMatchesUsingTemplate("{root}{new_page}", {about}), "http://new.com/b");
+}
+
+TEST_F(RedirectRendererTest, ExternalTargetAndLiteralRoot)
+{
+    set("root", "example.com/");
+    const QString tpl = "{root}{new_page} {root-l}" + kMarker;
+    EXPECT_EQ(render(tpl, {custom("http://old.com/x", "https://other.org/landing", true)}),
+              "https://other.org/landing {root-l}\n");
+    EXPECT_EQ(render(tpl, {custom("http://old.com/x", "/typed/path", false)}),
+              "http://example.com/typed/path example.com/\n");
+    // No root known: "{root-l}" stays too.
+    set("root", "");
+    startAddress = "";
+    EXPECT_EQ(render(tpl, {match("http://old.com/x", "http://new.com/y")}), "/y {root-l}\n");
+}
+
+TEST_F(RedirectRendererTest, OldRootJoinsWithOneSlash)
+{
+    const struct {
+        const char *oldRoot;
+        const char *expected;
+    } cases[] = {
+        {"", "/a|"},
+        {"http://old.com/", "http://old.com/a|"},
+        {"http://old.com", "http://old.com/a|"},
+        {"//", "//a|"},
+    };
+    for (const auto &c : cases) {
+        set("old_root", QString::fromLatin1(c.oldRoot));
+        EXPECT_EQ(render("{old_page}|", {match("http://old.com/a", "http://new.com/b")}),
+                  QString::fromLatin1(c.expected)) << c.oldRoot;
+    }
+}
+
+TEST_F(RedirectRendererTest, LineSeparators)
+{
+    const QList<std::shared_ptr<MatchRecord>> two{match("http://old.com/a", "http://new.com/b"),
+                                                  match("http://old.com/c", "http://new.com/d")};
+    const struct {
+        QVariant value;
+        const char *expected;
+    } cases[] = {
+        {0, "/a /b\n/c /d\n"},
+        {1, "/a /b\r/c /d\r"},
+        {2, "/a /b\r\n/c /d\r\n"},
+        {5, "/a /b\n/c /d\n"},
+        {-1, "/a /b\n/c /d\n"},
+    };
+    for (const auto &c : cases) {
+        set("lineSeparator", c.value);
+        EXPECT_EQ(render("{old_page} {new_page}" + kMarker, two), QString::fromLatin1(c.expected));
+    }
+    // Without a marker all rules follow each other on one line; a typed line break passes through.
+    set("lineSeparator", 0);
+    EXPECT_EQ(render("{old_page} ", two), "/a /c ");
+    EXPECT_EQ(render("{old_page}\r\n", two), "/a\r\n/c\r\n");
+}
+
+TEST_F(RedirectRendererTest, WhichMatchesAreWritten)
+{
+    auto unticked = match("http://old.com/u", "http://new.com/u2", "301", false);
+    auto unmatched = match("http://old.com/n", "");
+    unmatched->selected = true;
+    auto noFrom = match("http://old.com/f", "http://new.com/f2");
+    noFrom->from.reset();
+    auto same = match("http://old.com/same", "http://new.com/same", "302");
+    auto moved = match("http://old.com/old", "http://new.com/new", "");
+    moved->status.reset();
+    const QList<std::shared_ptr<MatchRecord>> all{unticked, unmatched, noFrom, same, moved};
+    const QString tpl = "[{status}]{old_page}>{new_page}" + kMarker;
+
+    EXPECT_EQ(render(tpl, all), "[302]/same>/same\n[]/old>/new\n");
+    set("dontIncludeExactURLMatches", true);
+    EXPECT_EQ(render(tpl, all), "[]/old>/new\n");
+    // The rules follow the list's order.
+    set("dontIncludeExactURLMatches", false);
+    EXPECT_EQ(render(tpl, {moved, same}), "[]/old>/new\n[302]/same>/same\n");
+    // Unknown words in braces stay.
+    EXPECT_EQ(render("{other} {status", {same}), "{other} {status");
+}
+
+TEST_F(RedirectRendererTest, InsertedValuesCannotChangeTheRules)
+{
+    set("root", "example.com");
+    const QString tpl = "redirect {status} {old_page} {root}{new_page}" + kMarker;
+    const struct {
+        const char16_t *typed;
+        const char16_t *status;
+        const char16_t *expected;
+    } cases[] = {
+        {u"/x\r\nredirect 301 / http://evil.example/", u"301",
+         u"redirect 301 /old http://example.com/x%0D%0Aredirect 301 / http://evil.example/\n"},
+        {u"/x\u2028y\u0085z", u"301", u"redirect 301 /old http://example.com/x%E2%80%A8y%C2%85z\n"},
+        // placeholders and the marker inside a value are not looked at again
+        {u"/a{root}{old_page}{root-l}", u"301", u"redirect 301 /old http://example.com/a{root}{old_page}{root-l}\n"},
+        {u"/a\u21A9\uFE0Eb", u"301", u"redirect 301 /old http://example.com/a\u21A9\uFE0Eb\n"},
+        {u"/ok", u"301\n{new_page}", u"redirect 301%0A{new_page} /old http://example.com/ok\n"},
+    };
+    for (const auto &c : cases) {
+        auto m = custom("http://old.com/old", QString::fromUtf16(c.typed), false);
+        m->status = QString::fromUtf16(c.status);
+        EXPECT_EQ(render(tpl, {m}), QString::fromUtf16(c.expected));
+    }
+    // The old root and the start address are values too.
+    set("root", "");
+    set("old_root", "http://old.com\n");
+    startAddress = "new.com/\r";
+    EXPECT_EQ(render("{old_page} {root}{new_page} {root-l}" + kMarker, {match("http://old.com/a", "http://new.com/b")}),
+              "http://old.com%0A/a http://new.com/%0D/b new.com/%0D\n");
+}
+
+TEST_F(RedirectRendererTest, TemplateLookUpForTheOutput)
+{
+    QVariantMap crlf{{"name", "crlf"}, {"content", "{old_page}" + kMarker}, {"extension", "map"}, {"lineSeparator", 2}};
+    set("templates", QVariantList{TemplateManager::builtInTemplates().at(0), crlf});
+    const auto m = match("http://old.com/a", "http://new.com/b");
+
+    // Nothing found: beep and log, no preview.
+    {
+        StderrCapture capture;
+        EXPECT_FALSE(renderer.refreshPreview("missing", {m}).has_value());
+        EXPECT_TRUE(capture.text().contains("unable to find a template"));
+    }
+    EXPECT_FALSE(renderer.viewOutput("missing"));
+    EXPECT_EQ(beeps, 2);
+
+    // The pop-up's template, with its own separator copied into the settings.
+    EXPECT_TRUE(renderer.viewOutput("crlf"));
+    EXPECT_EQ(UserDefaults::standard().integerForKey("lineSeparator"), 2);
+    EXPECT_EQ(renderer.refreshPreview("crlf", {m}), QString("/a\r\n"));
+
+    // "selectedTemplate" wins over the pop-up; a template without a separator leaves the setting.
+    set("selectedTemplate", "htaccess");
+    EXPECT_EQ(renderer.refreshPreview("crlf", {m}), QString("redirect 301 /a http://new.com/b\r\n"));
+    // An unknown "selectedTemplate" falls back to the pop-up.
+    set("selectedTemplate", "gone");
+    EXPECT_EQ(renderer.refreshPreview("crlf", {m}), QString("/a\r\n"));
+
+    EXPECT_EQ(RedirectRenderer::extensionForTemplateWithName("crlf"), QString("map"));
+    EXPECT_FALSE(RedirectRenderer::extensionForTemplateWithName("gone").has_value());
+}
+
+TEST_F(RedirectRendererTest, SavingWritesTheWholeTextOrNothing)
+{
+    QTemporaryDir dir;
+    set("templates", TemplateManager::builtInTemplates());
+    const QString text = QString::fromUtf16(u"redirect 301 /caf\u00E9 /b\n");
+
+    QList<FilePanelRequest> asked;
+    QString answer = dir.filePath("rules");
+    UserInteraction::setFilePanelHandler([&](const FilePanelRequest &r) {
+        asked.append(r);
+        return answer;
+    });
+    EXPECT_FALSE(RedirectRenderer::saveViewOutput(text, ""));  // no template chosen: no panel
+    EXPECT_TRUE(asked.isEmpty());
+
+    EXPECT_TRUE(RedirectRenderer::saveViewOutput(text, "htaccess"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].kind, FilePanelRequest::Kind::Save);
+    EXPECT_EQ(asked[0].extensions, QStringList{"txt"});
+    QFile written(dir.filePath("rules.txt"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), text.toUtf8());  // UTF-8, no byte-order mark
+
+    answer.clear();  // cancelled
+    EXPECT_FALSE(RedirectRenderer::saveViewOutput(text, "csv"));
+
+    StderrCapture capture;
+    const QString badPath = dir.filePath("missing-folder/rules.txt");
+    EXPECT_FALSE(RedirectRenderer::writeOutput(text, badPath));
+    EXPECT_TRUE(capture.text().contains("Unsuccessful exporting data to " + badPath));
+    EXPECT_FALSE(QFile::exists(badPath));
+}
+
+} // namespace

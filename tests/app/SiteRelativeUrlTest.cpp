@@ -1,0 +1,98 @@
+#include "MatchRecord.h"
+#include "PageFactory.h"
+#include "SiteRelativeUrl.h"
+#include "StderrCapture.h"
+#include "UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RelativeCase {
+    const char *url;
+    const char *root;
+    const char *expected;
+    const char *logLine;  // "" when nothing is logged
+};
+
+class SiteRelativeUrlTable : public ::testing::TestWithParam<RelativeCase> {};
+
+TEST_P(SiteRelativeUrlTable, CutsTheRoot)
+{
+    const RelativeCase &c = GetParam();
+    UserDefaults::standard().setObject(1, "verbosity");
+    StderrCapture capture;
+    EXPECT_EQ(SiteRelativeUrl::url(QString::fromUtf8(c.url), QString::fromUtf8(c.root)), QString::fromUtf8(c.expected));
+    const QString log = capture.text();
+    if (*c.logLine)
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logLine))) << log.toStdString();
+    else
+        EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, SiteRelativeUrlTable,
+    ::testing::Values(
+        RelativeCase{"http://example.com", "http://example.com", "/", ""},
+        RelativeCase{"http://example.com/", "http://example.com", "/", ""},
+        RelativeCase{"http://example.com", "http://example.com/", "/", ""},
+        // plain text, not a path segment
+        RelativeCase{"http://example.com/shopping/x", "http://example.com/shop", "ping/x", ""},
+        // the query stays
+        RelativeCase{"http://example.com/blog/post-1?p=2", "http://example.com/blog/", "/post-1?p=2", ""},
+        // another scheme than the root's: the part after the host, logged
+        RelativeCase{"https://example.com/a", "http://example.com", "/a",
+                     "** domain / directory http://example.com not found in https://example.com/a"},
+        // "/" alone is no root
+        RelativeCase{"http://example.com/a/b", "/", "/a/b", ""},
+        RelativeCase{"http://example.com:8080/a", "", ":8080/a", ""},
+        RelativeCase{"http://Example.COM/a?x#f", "", "/a?x#f", ""},
+        // text a URL may not hold: unchanged
+        RelativeCase{"http://example.com/a b", "http://example.com", "http://example.com/a b",
+                     "** unable to make url from http://example.com/a b"},
+        // no host: unchanged
+        RelativeCase{"/about", "", "/about", "domain of /about is nil!"}));
+
+TEST(SiteRelativeUrl, LogLinesNeedVerbosityOne)
+{
+    UserDefaults::standard().setObject(0, "verbosity");
+    StderrCapture capture;
+    EXPECT_EQ(SiteRelativeUrl::url("https://example.com/a", "http://example.com"), "/a");
+    EXPECT_TRUE(capture.text().isEmpty());
+    UserDefaults::standard().setObject(1, "verbosity");
+}
+
+TEST(SiteRelativeUrl, DisplayTextsAreCachedInTheRecord)
+{
+    QString oldRoot = "http://old.com";
+    SiteRelativeUrl display([&] { return oldRoot; }, [] { return QStringLiteral("http://new.com/v2/"); });
+    MatchRecord match;
+
+    // Without pages: "" and nothing cached.
+    EXPECT_EQ(display.fromUrlForDisplayFromMatch(match), "");
+    EXPECT_EQ(display.toUrlForDisplayFromMatch(match), "");
+    EXPECT_EQ(SiteRelativeUrl::fromTitleForDisplayFromMatch(match), "");
+    EXPECT_EQ(SiteRelativeUrl::toTitleForDisplayFromMatch(match), "");
+    EXPECT_FALSE(match.fromrelative || match.torelative || match.fromtitle || match.totitle);
+
+    match.from = makePage("http://old.com/about.html", "About");
+    match.to = makePage("http://new.com/v2/about/", "About us");
+    EXPECT_EQ(display.fromUrlForDisplayFromMatch(match), "/about.html");
+    EXPECT_EQ(display.toUrlForDisplayFromMatch(match), "/about/");
+    EXPECT_EQ(SiteRelativeUrl::fromTitleForDisplayFromMatch(match), "About");
+    EXPECT_EQ(SiteRelativeUrl::toTitleForDisplayFromMatch(match), "About us");
+    EXPECT_EQ(match.fromrelative, QString("/about.html"));
+    EXPECT_EQ(match.totitle, QString("About us"));
+
+    // Once stored, a later change of the root does not change the text.
+    oldRoot = "http://old.com/about";
+    EXPECT_EQ(display.fromUrlForDisplayFromMatch(match), "/about.html");
+
+    // A typed target shows in full once its cache is dropped.
+    match.to = makePage("http://elsewhere.org/landing");
+    match.custom = true;
+    match.torelative.reset();
+    EXPECT_EQ(display.toUrlForDisplayFromMatch(match), "http://elsewhere.org/landing");
+}
+
+} // namespace
