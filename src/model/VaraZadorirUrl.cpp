@@ -1,0 +1,1233 @@
+#include "VaraZadorirUrl.h"
+
+#include "HlvnPatternMatcher.h"
+#include "Localization.h"
+#include "Log.h"
+#include "TextEncoding.h"
+#include "URLEncoding.h"
+#include "VaraZadorirUrlOwner.h"
+#include "WorkFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <array>
+
+struct VaraZadorirUrl::PageFacts {
+    QString changeFrequency;
+    QString metaDescription;
+    QString metaRefresh;
+    QString canonical;
+    QString keywords;
+    QString validatorStatus;
+    QString linkPageTitle;
+    std::optional<QString> targetLastModified;
+    std::optional<QByteArray> textContent;
+    std::optional<QStringList> headings;
+    std::optional<QStringList> searchTerms;
+    QList<VaraZadorirUrl::Ptr> linkedImages;
+    int spelling = 0;
+    int grammar = 0;
+    int ocurrencesInUrl = 0;
+    int ocurrencesInTitle = 0;
+    int ocurrencesInDescription = 0;
+    int ocurrencesInKeywords = 0;
+    int ocurrencesInH1 = 0;
+    int ocurrencesInH2 = 0;
+    int ocurrencesInH3 = 0;
+    int ocurrencesInH4 = 0;
+    int ocurrencesInArchive = 0;
+    int ocurrencesInLinkText = 0;
+    int totalOcurrences = 0;
+};
+
+struct VaraZadorirUrl::Occurrences {
+    QStringList onPageName;
+    QStringList onPageUrl;
+    QStringList onPageLinkText;
+    QList<bool> nofollow;
+};
+
+struct VaraZadorirUrl::FetchState {
+    std::optional<QByteArray> data;
+    std::optional<QByteArray> cacheData;
+    std::shared_ptr<QNetworkRequest> runJS;
+    std::shared_ptr<WebThumbGetter> WTG;
+};
+
+namespace {
+
+// The host-name fragment of the search engine whose result links carry their target in "/url?q=".
+constexpr QStringView kResultLinkHost = u"google.";
+constexpr QStringView kResultLinkQuery = u"/url?q=";
+
+const QStringList &emptyTextList()
+{
+    static const QStringList empty;
+    return empty;
+}
+
+const QList<bool> &emptyFlagList()
+{
+    static const QList<bool> empty;
+    return empty;
+}
+
+QString formatInt(int value)
+{
+    return QString::number(value);
+}
+
+QString formatG(double value)
+{
+    return QString::asprintf("%g", value);
+}
+
+// Month number (1-12) of an English month name or its abbreviation; 0 when it is none.
+int monthOf(QStringView token)
+{
+    static const std::array<QStringView, 12> names = {u"jan", u"feb", u"mar", u"apr", u"may", u"jun",
+                                                      u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"};
+    if (token.size() < 3)
+        return 0;
+    for (int i = 0; i < 12; ++i) {
+        if (token.left(3).compare(names[i], Qt::CaseInsensitive) == 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+// Reads the date of the HTTP date forms (IMF-fixdate, RFC 850, asctime) and of ISO 8601 texts.
+std::optional<QDate> readHttpDate(const QString &text)
+{
+    QList<QStringView> tokens;
+    QStringView view(text);
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= view.size(); ++i) {
+        const bool separator = i == view.size() || view[i].isSpace() || view[i] == u',' || view[i] == u'-' ||
+                               view[i] == u'/' || view[i] == u'T';
+        if (separator) {
+            if (start >= 0)
+                tokens.append(view.mid(start, i - start));
+            start = -1;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    int year = -1, month = 0, day = -1;
+    bool first = true;
+    QList<int> numbers;
+    bool isoOrder = false;
+    for (QStringView token : tokens) {
+        if (token.contains(u':'))
+            continue;  // time of day
+        bool ok = false;
+        const int n = token.toInt(&ok);
+        if (ok) {
+            if (first && token.size() == 4)
+                isoOrder = true;
+            numbers.append(n);
+        } else if (const int m = monthOf(token)) {
+            if (month == 0)
+                month = m;
+        }
+        first = false;
+    }
+    if (isoOrder) {
+        if (numbers.size() < 3)
+            return std::nullopt;
+        year = numbers[0];
+        month = numbers[1];
+        day = numbers[2];
+    } else {
+        if (month == 0)
+            return std::nullopt;
+        for (int n : numbers) {
+            if (day < 0 && n >= 1 && n <= 31)
+                day = n;
+            else if (year < 0)
+                year = n;
+        }
+        if (year >= 0 && year < 100)
+            year += year < 70 ? 2000 : 1900;
+    }
+    const QDate date(year, month, day);
+    if (year < 0 || !date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Construction
+
+VaraZadorirUrl::VaraZadorirUrl(Passkey) {}
+
+VaraZadorirUrl::~VaraZadorirUrl() = default;
+
+VaraZadorirUrl::Ptr VaraZadorirUrl::create()
+{
+    return std::make_shared<VaraZadorirUrl>(Passkey());
+}
+
+VaraZadorirUrl::Ptr VaraZadorirUrl::initWithOwner(VaraZadorirUrlOwner *owner)
+{
+    Ptr record = create();
+    VaraZadorirUrl &r = *record;
+    r.initialisedWithOwner = true;  // empty occurrence lists exist from now on
+    r.actualLinkUrl = QString(u""_qs);
+    r.linkText = QString(u""_qs);
+    r.setLinkUrl(QString(u""_qs), false);
+    r.nsslinkUrl = QString(u""_qs);
+    r.status = QString(u""_qs);
+    r.setRedir(QString());
+    r.isHTML = true;
+    r.isInternal_ = true;
+    // Attached only now, so that setting the link URL above neither asked nor registered anything.
+    r.owner = owner;
+    r.timestamp = QString(u""_qs);
+    r.validatorWarnings = -1;
+    r.validatorErrors = -1;
+    r.wordCount = -1;
+    return record;
+}
+
+VaraZadorirUrl::PageFacts &VaraZadorirUrl::facts()
+{
+    if (!pageFacts)
+        pageFacts = std::make_unique<PageFacts>();
+    return *pageFacts;
+}
+
+void VaraZadorirUrl::setFactText(QString PageFacts::*field, const std::optional<QString> &value)
+{
+    if (!value)
+        return;
+    if (!pageFacts && value->isEmpty())
+        return;  // "" is what a record without page facts answers already
+    facts().*field = *value;
+}
+
+QString VaraZadorirUrl::factText(QString PageFacts::*field) const
+{
+    return pageFacts ? pageFacts.get()->*field : QString();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Identity
+
+void VaraZadorirUrl::setLinkUrl(const std::optional<QString> &url, bool trimQuery)
+{
+    if (!url)
+        return;
+    QString text = *url;
+
+    if (text.contains(kResultLinkHost) && text.contains(kResultLinkQuery)) {
+        const qsizetype from = text.indexOf(kResultLinkQuery) + kResultLinkQuery.size();
+        const qsizetype amp = text.indexOf(u'&', from);
+        const QString target = text.mid(from, amp < 0 ? -1 : amp - from);
+        // A target that is not valid percent-encoded UTF-8 (or is empty) leaves the link as found.
+        const std::optional<QString> decoded = URLEncoding::twStringByRemovingPercentEncoding(target);
+        if (decoded && !decoded->isEmpty())
+            text = *decoded;
+    }
+
+    text = trimHash(text, trimQuery);
+
+    if (owner && owner->shouldIgnoreSessid())
+        text = removeSessionIdFrom(text);
+
+    if (owner && owner->shouldIgnoreSlash() && text.endsWith(u'/')) {
+        text.chop(1);
+        hasHadSlashTrimmed_ = true;
+    }
+
+    if (owner)
+        owner->addToLookup(shared_from_this(), text);
+
+    nsslinkUrl = text;
+    setActualLinkUrl();
+}
+
+void VaraZadorirUrl::setRedir(const std::optional<QString> &url)
+{
+    if (!url)
+        return;
+    QString text = *url;
+    if (owner && owner->shouldIgnoreSlash() && text.endsWith(u'/')) {
+        text.chop(1);
+        hasHadRedirSlashTrimmed_ = true;
+    }
+    nssredir = text;
+    setActualLinkUrl();
+}
+
+void VaraZadorirUrl::setActualLinkUrl()
+{
+    actualLinkUrl = nssredir.isEmpty() ? nsslinkUrl : nssredir;
+}
+
+QString VaraZadorirUrl::getActualLinkUrl() const
+{
+    const bool putSlashBack = nssredir.isEmpty() ? hasHadSlashTrimmed_ : hasHadRedirSlashTrimmed_;
+    if (putSlashBack)
+        return actualLinkUrl + u'/';
+    return actualLinkUrl.isNull() ? QString(u""_qs) : actualLinkUrl;
+}
+
+QString VaraZadorirUrl::trimHash(const QString &text, bool query) const
+{
+    if (text.size() < 2)
+        return text;
+    if (text.contains(u"#!"))
+        return text;
+    QString result = text;
+    qsizetype hash = result.indexOf(u'#');
+    while (hash > 0 && result[hash - 1] == u'&')
+        hash = result.indexOf(u'#', hash + 1);
+    if (hash >= 0)
+        result.truncate(hash);
+    if (isInternal_ && query) {
+        const qsizetype mark = result.indexOf(u'?');
+        if (mark >= 0)
+            result.truncate(mark);
+    }
+    return result;
+}
+
+QString VaraZadorirUrl::removeSessionIdFrom(const QString &text) const
+{
+    const QString param = owner ? owner->getSessidParam() : QString();
+    if (param.isEmpty())
+        return text;
+    qsizetype cutStart = text.indexOf(u'?' + param);
+    if (cutStart >= 0) {
+        cutStart += 1;  // the "?" stays
+    } else {
+        cutStart = text.indexOf(u'&' + param);
+        if (cutStart < 0)
+            return text;
+    }
+    const qsizetype next = text.indexOf(u'&', cutStart + 1);
+    if (next >= 0)
+        return text.left(cutStart) + text.mid(next);
+
+    QStringView head = QStringView(text).left(cutStart);
+    while (!head.isEmpty() && (head.front() == u'&' || head.front() == u'?'))
+        head = head.mid(1);
+    while (!head.isEmpty() && (head.back() == u'&' || head.back() == u'?'))
+        head.chop(1);
+    return head.toString();
+}
+
+bool VaraZadorirUrl::isEqualToUrl(const QString &text, bool trimmed, bool ignoreTrailingSlash)
+{
+    if (text.isEmpty())
+        return false;
+    QString candidate = trimHash(text, trimmed);
+    if (ignoreTrailingSlash && candidate.endsWith(u'/'))
+        candidate.chop(1);
+    bool repaired = false;
+    if (candidate.contains(u"///")) {
+        candidate.replace(u"///"_qs, u"//"_qs);
+        repaired = true;
+    }
+    bool equal = candidate == nsslinkUrl || (!nssredir.isEmpty() && candidate == nssredir);
+    if (!equal) {
+        const QString decoded = URLEncoding::decodedURLString(candidate);
+        equal = decoded.compare(nsslinkUrl, Qt::CaseInsensitive) == 0 ||
+                (!nssredir.isEmpty() && decoded.compare(nssredir, Qt::CaseInsensitive) == 0);
+    }
+    if (equal && repaired)
+        recursion = true;
+    return equal;
+}
+
+bool VaraZadorirUrl::canonicalMatchesUrl()
+{
+    const QString canonical = getCanonical();
+    if (canonical.isEmpty())
+        return true;
+    return isEqualToUrl(canonical, false, true);
+}
+
+bool VaraZadorirUrl::isThisString(const QString &text, const QStringList &alreadyInArray) const
+{
+    if (text.isEmpty())
+        return true;
+    const bool textHasSlash = text.endsWith(u'/');
+    const QStringView textWithoutSlash = QStringView(text).chopped(textHasSlash ? 1 : 0);
+    for (const QString &item : alreadyInArray) {
+        if (item.isEmpty()) {
+            hsLog(1, QStringLiteral("array has empty string in url:%1").arg(getActualLinkUrl()));
+            continue;
+        }
+        if (item.compare(text, Qt::CaseInsensitive) == 0)
+            return true;
+        if (item.endsWith(u'/') && QStringView(item).chopped(1).compare(text, Qt::CaseInsensitive) == 0)
+            return true;
+        if (textHasSlash && textWithoutSlash.compare(item, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool VaraZadorirUrl::directoryTooHigh() const
+{
+    if (highlightCallback)
+        return false;
+    return nsslinkUrl.contains(u"../");
+}
+
+bool VaraZadorirUrl::isEqualToTitle(const QString &text) const
+{
+    if (!pageFacts && !initialisedWithOwner)
+        return false;  // the record holds no title at all
+    return text.toUtf8() == getLinkPageTitle().toUtf8();
+}
+
+bool VaraZadorirUrl::hasTitle(const QString &text) const
+{
+    return getOnPageNameArray().contains(text);
+}
+
+std::optional<StrictUrl> VaraZadorirUrl::makeNSURLFromString(const QString &text, const QString &relativeToStrUrl)
+{
+    if (auto url = StrictUrl::parse(text, StrictUrl::parse(relativeToStrUrl)))
+        return url;
+    const std::optional<StrictUrl> encodedBase = StrictUrl::parse(URLEncoding::encodedURLString(relativeToStrUrl));
+    if (auto url = StrictUrl::parse(URLEncoding::encodedURLString(text), encodedBase))
+        return url;
+    const QString escaped = StrictUrl::addingPercentEscapes(text);
+    if (auto url = StrictUrl::parse(escaped, encodedBase))
+        return url;
+    return StrictUrl::parse(escaped, StrictUrl::parse(StrictUrl::addingPercentEscapes(relativeToStrUrl)));
+}
+
+QString VaraZadorirUrl::myStringByAddingPercentEscapes(const QString &text)
+{
+    if (StrictUrl::isValidUrlText(text) || text.size() < 9)
+        return text;
+    const qsizetype slash = text.indexOf(u'/', 8);
+    if (slash < 0)
+        return text;
+    return text.left(slash + 1) + StrictUrl::addingPercentEscapes(text.mid(slash + 1));
+}
+
+std::optional<StrictUrl> VaraZadorirUrl::parseLeniently(const QString &text)
+{
+    if (auto url = StrictUrl::parse(text))
+        return url;
+    return StrictUrl::parse(URLEncoding::encodedURLString(text));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Plain accessors
+
+void VaraZadorirUrl::setStatus(const std::optional<QString> &value)
+{
+    if (value)
+        status = *value;
+}
+
+void VaraZadorirUrl::setTimestamp(const std::optional<QString> &value)
+{
+    if (value)
+        timestamp = *value;
+}
+
+QString VaraZadorirUrl::getValidatorStatus() const { return factText(&PageFacts::validatorStatus); }
+void VaraZadorirUrl::setValidatorStatus(const std::optional<QString> &v) { setFactText(&PageFacts::validatorStatus, v); }
+QString VaraZadorirUrl::getLinkPageTitle() const { return factText(&PageFacts::linkPageTitle); }
+void VaraZadorirUrl::setLinkPageTitle(const std::optional<QString> &v) { setFactText(&PageFacts::linkPageTitle, v); }
+QString VaraZadorirUrl::getMetaDescription() const { return factText(&PageFacts::metaDescription); }
+void VaraZadorirUrl::setMetaDescription(const std::optional<QString> &v) { setFactText(&PageFacts::metaDescription, v); }
+QString VaraZadorirUrl::getMetaRefresh() const { return factText(&PageFacts::metaRefresh); }
+void VaraZadorirUrl::setMetaRefresh(const std::optional<QString> &v) { setFactText(&PageFacts::metaRefresh, v); }
+QString VaraZadorirUrl::getKeywords() const { return factText(&PageFacts::keywords); }
+void VaraZadorirUrl::setKeywords(const std::optional<QString> &v) { setFactText(&PageFacts::keywords, v); }
+QString VaraZadorirUrl::getCanonical() const { return factText(&PageFacts::canonical); }
+void VaraZadorirUrl::setCanonical(const std::optional<QString> &v) { setFactText(&PageFacts::canonical, v); }
+QString VaraZadorirUrl::getChangeFrequency() const { return factText(&PageFacts::changeFrequency); }
+void VaraZadorirUrl::setChangeFrequency(const std::optional<QString> &v) { setFactText(&PageFacts::changeFrequency, v); }
+
+void VaraZadorirUrl::setLinkText(const std::optional<QString> &value)
+{
+    if (value)
+        linkText = *value;
+}
+
+std::optional<QString> VaraZadorirUrl::getTargetLastModified() const
+{
+    return pageFacts ? pageFacts->targetLastModified : std::nullopt;
+}
+
+void VaraZadorirUrl::setTargetLastModified(const std::optional<QString> &value)
+{
+    if (value)
+        facts().targetLastModified = *value;
+}
+
+QString VaraZadorirUrl::getLastmodified() const
+{
+    const std::optional<QString> header = getTargetLastModified();
+    if (!header)
+        return QString(u""_qs);
+    const std::optional<QDate> date = readHttpDate(*header);
+    if (!date)
+        return QString(u""_qs);
+    return QString::asprintf("%04d-%02d-%02d", date->year(), date->month(), date->day());
+}
+
+QString VaraZadorirUrl::getResponsetime() const
+{
+    return formatG(responseTimeInterval);
+}
+
+QString VaraZadorirUrl::getFileSize() const
+{
+    return formatInt(fileSize) + QStringLiteral("kb");
+}
+
+void VaraZadorirUrl::setFileSize(int bytes)
+{
+    fileSizeBytes = bytes;
+    fileSize = bytes / 1024;
+}
+
+QString VaraZadorirUrl::getFileSizeCompressed() const
+{
+    return formatInt(fileSizeCompressed) + QStringLiteral("kb");
+}
+
+void VaraZadorirUrl::setFileSizeCompressed(int bytes)
+{
+    fileSizeCompressed = bytes / 1024;
+}
+
+std::optional<QStringList> VaraZadorirUrl::getHeadings() const
+{
+    return pageFacts ? pageFacts->headings : std::nullopt;
+}
+
+void VaraZadorirUrl::setHeadings(const std::optional<QStringList> &value)
+{
+    if (!value && !pageFacts)
+        return;
+    facts().headings = value;
+}
+
+std::optional<QByteArray> VaraZadorirUrl::getTextContent() const
+{
+    return pageFacts ? pageFacts->textContent : std::nullopt;
+}
+
+void VaraZadorirUrl::setTextContent(const std::optional<QByteArray> &value)
+{
+    if (value)
+        facts().textContent = *value;
+}
+
+int VaraZadorirUrl::getSpellingCount() const { return pageFacts ? pageFacts->spelling : 0; }
+void VaraZadorirUrl::setSpellingCount(int value)
+{
+    if (value != 0 || pageFacts)
+        facts().spelling = value;
+}
+int VaraZadorirUrl::getGrammarCount() const { return pageFacts ? pageFacts->grammar : 0; }
+void VaraZadorirUrl::setGrammarCount(int value)
+{
+    if (value != 0 || pageFacts)
+        facts().grammar = value;
+}
+
+QList<VaraZadorirUrl::Ptr> VaraZadorirUrl::getLinkedImagesArray() const
+{
+    return pageFacts ? pageFacts->linkedImages : QList<Ptr>();
+}
+
+void VaraZadorirUrl::addLinkedImage(const Ptr &image)
+{
+    if (image)
+        facts().linkedImages.append(image);
+}
+
+std::optional<QStringList> VaraZadorirUrl::getSearchTerms() const
+{
+    return pageFacts ? pageFacts->searchTerms : std::nullopt;
+}
+
+void VaraZadorirUrl::setSearchTerms(const std::optional<QStringList> &value)
+{
+    if (!value && !pageFacts)
+        return;
+    facts().searchTerms = value;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Derived getters
+
+QString VaraZadorirUrl::effectivePathExtension() const
+{
+    // The extension of the URL text's last path component, as a path function reads it.
+    QStringView text(actualLinkUrl);
+    while (text.size() > 1 && text.endsWith(u'/'))
+        text.chop(1);
+    const QStringView last = text.mid(text.lastIndexOf(u'/') + 1);
+    const qsizetype dot = last.lastIndexOf(u'.');
+    if (dot <= 0 || dot == last.size() - 1)
+        return QString();
+    return last.mid(dot + 1).toString();
+}
+
+bool VaraZadorirUrl::getIsImage() const
+{
+    if (isImage)
+        return true;
+    const QString ext = effectivePathExtension().toLower();
+    return ext == u"jpg" || ext == u"jpeg" || ext == u"png" || ext == u"gif";
+}
+
+bool VaraZadorirUrl::getIsPDF() const
+{
+    return effectivePathExtension().contains(u"pdf", Qt::CaseInsensitive);
+}
+
+QString VaraZadorirUrl::getRobots() const
+{
+    if (headContainsNoFollow && headContainsNoIndex)
+        return QStringLiteral("nofollow,noindex");
+    if (headContainsNoFollow)
+        return QStringLiteral("nofollow");
+    if (headContainsNoIndex)
+        return QStringLiteral("noindex");
+    return QString(u""_qs);
+}
+
+QString VaraZadorirUrl::headingsOfLevel(int tabs) const
+{
+    const std::optional<QStringList> headings = getHeadings();
+    if (!headings)
+        return QString(u""_qs);
+    QStringList matching;
+    for (const QString &heading : *headings) {
+        qsizetype leading = 0;
+        while (leading < heading.size() && heading[leading] == u'\t')
+            ++leading;
+        if (leading == tabs)
+            matching.append(heading);
+    }
+    return matching.join(u", ");
+}
+
+QString VaraZadorirUrl::getImageqty() const
+{
+    const qsizetype count = pageFacts ? pageFacts->linkedImages.size() : 0;
+    return count == 0 ? QString(u""_qs) : formatInt(static_cast<int>(count));
+}
+
+QString VaraZadorirUrl::getTotalImageWeight() const
+{
+    if (!pageFacts || pageFacts->linkedImages.isEmpty())
+        return QString(u""_qs);
+    qint64 bytes = 0;
+    for (const Ptr &image : pageFacts->linkedImages)
+        bytes += image->getFileSizeInBytes();
+    return QString::asprintf("%i kb", static_cast<int>(bytes / 1024));
+}
+
+float VaraZadorirUrl::getTotalImageWeightAsNumber() const
+{
+    if (!pageFacts)
+        return 0.0f;
+    float kb = 0.0f;
+    for (const Ptr &image : pageFacts->linkedImages)
+        kb += static_cast<float>(image->getFileSizeInKBytes());
+    return kb;
+}
+
+QStringList VaraZadorirUrl::getFlattenedLinkedImagesArray() const
+{
+    QStringList urls;
+    if (pageFacts) {
+        for (const Ptr &image : pageFacts->linkedImages)
+            urls.append(image->getActualLinkUrl());
+    }
+    return urls;
+}
+
+void VaraZadorirUrl::setDistanceFromHome(int value)
+{
+    if (distanceFromHome > 0 && value > distanceFromHome) {
+        hsLog(1, QStringLiteral("*** attempt to set %1 to distance to a number higher than we already have")
+                     .arg(getActualLinkUrl()));
+        return;
+    }
+    distanceFromHome = value;
+}
+
+qint64 VaraZadorirUrl::getDirectoryDepth() const
+{
+    const std::optional<StrictUrl> url = parseLeniently(getActualLinkUrl());
+    if (!url)
+        return 0;
+    return std::max<qint64>(0, url->pathComponents().size() - 1);
+}
+
+const QStringList &VaraZadorirUrl::getOnPageUrlArray() const
+{
+    return occurrences ? occurrences->onPageUrl : emptyTextList();
+}
+
+const QStringList &VaraZadorirUrl::getOnPageNameArray() const
+{
+    return occurrences ? occurrences->onPageName : emptyTextList();
+}
+
+const QStringList &VaraZadorirUrl::getOnPageLinkTextArray() const
+{
+    return occurrences ? occurrences->onPageLinkText : emptyTextList();
+}
+
+const QList<bool> &VaraZadorirUrl::getNofollowArray() const
+{
+    return occurrences ? occurrences->nofollow : emptyFlagList();
+}
+
+int VaraZadorirUrl::getLinkCount() const
+{
+    return owner ? owner->numberOfLinksOnThisPage(getActualLinkUrl()) : 0;
+}
+
+int VaraZadorirUrl::getInternalLinkCount() const
+{
+    return owner ? owner->numberOfInternalLinksOnThisPage(getActualLinkUrl()) : 0;
+}
+
+int VaraZadorirUrl::getExternalLinkCount() const
+{
+    return owner ? owner->numberOfExternalLinksOnThisPage(getActualLinkUrl()) : 0;
+}
+
+void VaraZadorirUrl::setSentRequest()
+{
+    sentRequest = QDateTime::currentDateTimeUtc();
+}
+
+double VaraZadorirUrl::getTimeSinceSent() const
+{
+    if (!sentRequest.isValid())
+        return 0.0;
+    return static_cast<double>(sentRequest.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0;
+}
+
+void VaraZadorirUrl::releaseAll()
+{
+    sentRequest = QDateTime();
+}
+
+void VaraZadorirUrl::setRunJS(std::shared_ptr<QNetworkRequest> request)
+{
+    if (!request && !fetchState)
+        return;
+    if (!fetchState)
+        fetchState = std::make_unique<FetchState>();
+    fetchState->runJS = std::move(request);
+}
+
+QString VaraZadorirUrl::getLinkUrlForTesting() const
+{
+    return nsslinkUrl.isEmpty() ? QString(u""_qs) : getActualLinkUrl();
+}
+
+std::optional<QByteArray> VaraZadorirUrl::getData() const
+{
+    if (!fetchState)
+        return std::nullopt;
+    return fetchState->cacheData ? fetchState->cacheData : fetchState->data;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Column keys
+
+namespace {
+
+enum class Key {
+    Canonical, ChangeFrequency, DistanceFromHome, FileSize, FileSizeCompressed, Headings, H1, H2, H3, H4,
+    Keywords, OnPageUrlArray, OnPageCount, OnPageName, OnPageUrl, OnPageUrlHtml, OnPageUrlCsv,
+    OnPageUrlText, LinkText, LinkPageTitle, LinkUrl, ActualUrl, LinkUrlHtml, LinkRedirHtml, LinkCount,
+    InternalLinkCount, ExternalLinkCount, MetaDescription, MetaRefresh, Nofollow, SearchTerms, Status,
+    Redir, Timestamp, ValidatorStatus, ValidatorErrors, RedirectCount, ValidatorWarnings, WordCount,
+    KeywordStuffed, ResponseTime, LoadTime, ImageWeight, ImageQty, Spelling, Grammar, TotalOcurrencesText,
+    TotalOcurrencesNumber, OcurrencesInArchive, LastModified, Robots,
+};
+
+const QHash<QString, Key> &keyTable()
+{
+    static const QHash<QString, Key> table = {
+        {u"canonical"_qs, Key::Canonical}, {u"changefrequency"_qs, Key::ChangeFrequency},
+        {u"distancefromhome"_qs, Key::DistanceFromHome}, {u"distance"_qs, Key::DistanceFromHome},
+        {u"filesize"_qs, Key::FileSize}, {u"filesizecompressed"_qs, Key::FileSizeCompressed},
+        {u"headings"_qs, Key::Headings}, {u"h1"_qs, Key::H1}, {u"h2"_qs, Key::H2}, {u"h3"_qs, Key::H3},
+        {u"h4"_qs, Key::H4}, {u"keywords"_qs, Key::Keywords}, {u"onpageurlarray"_qs, Key::OnPageUrlArray},
+        {u"onpagecount"_qs, Key::OnPageCount}, {u"onpagename"_qs, Key::OnPageName},
+        {u"onpageurl"_qs, Key::OnPageUrl}, {u"onpageurlhtml"_qs, Key::OnPageUrlHtml},
+        {u"onpageurlcsv"_qs, Key::OnPageUrlCsv}, {u"onpageurltext"_qs, Key::OnPageUrlText},
+        {u"linktext"_qs, Key::LinkText}, {u"linkpagetitle"_qs, Key::LinkPageTitle},
+        {u"linkurl"_qs, Key::LinkUrl}, {u"actualurl"_qs, Key::ActualUrl},
+        {u"linkurlhtml"_qs, Key::LinkUrlHtml}, {u"linkredirhtml"_qs, Key::LinkRedirHtml},
+        {u"linkcount"_qs, Key::LinkCount}, {u"internallinkcount"_qs, Key::InternalLinkCount},
+        {u"externallinkcount"_qs, Key::ExternalLinkCount}, {u"metadescription"_qs, Key::MetaDescription},
+        {u"metarefresh"_qs, Key::MetaRefresh}, {u"nofollow"_qs, Key::Nofollow},
+        {u"searchterms"_qs, Key::SearchTerms}, {u"status"_qs, Key::Status}, {u"redir"_qs, Key::Redir},
+        {u"timestamp"_qs, Key::Timestamp}, {u"validatorstatus"_qs, Key::ValidatorStatus},
+        {u"validatorerrors"_qs, Key::ValidatorErrors}, {u"redirectcount"_qs, Key::RedirectCount},
+        {u"validatorwarnings"_qs, Key::ValidatorWarnings}, {u"wordcount"_qs, Key::WordCount},
+        {u"keywordstuffed"_qs, Key::KeywordStuffed}, {u"responsetime"_qs, Key::ResponseTime},
+        {u"loadtime"_qs, Key::LoadTime}, {u"imageweight"_qs, Key::ImageWeight},
+        {u"imageqty"_qs, Key::ImageQty}, {u"spelling"_qs, Key::Spelling}, {u"grammar"_qs, Key::Grammar},
+        {u"totalOcurrences"_qs, Key::TotalOcurrencesText},
+        {u"totalocurrences"_qs, Key::TotalOcurrencesNumber},
+        {u"ocurrencesinarchive"_qs, Key::OcurrencesInArchive}, {u"lastmodified"_qs, Key::LastModified},
+        {u"robots"_qs, Key::Robots},
+    };
+    return table;
+}
+
+std::optional<Key> keyOf(const QString &name)
+{
+    const auto &table = keyTable();
+    const auto it = table.constFind(name);
+    if (it == table.cend())
+        return std::nullopt;
+    return it.value();
+}
+
+QString blankBelow(int value, int threshold)
+{
+    return value < threshold ? QString(u""_qs) : formatInt(value);
+}
+
+}  // namespace
+
+QString VaraZadorirUrl::getFieldByName(const QString &key) const
+{
+    const std::optional<Key> k = keyOf(key);
+    if (!k)
+        return QString(u""_qs);
+    switch (*k) {
+    case Key::Canonical: return getCanonical();
+    case Key::ChangeFrequency: return getChangeFrequency();
+    case Key::DistanceFromHome: return formatInt(distanceFromHome);
+    case Key::FileSize: return getFileSize();
+    case Key::FileSizeCompressed: return getFileSizeCompressed();
+    case Key::Headings: return getHeadingsAsSummary();
+    case Key::H1: return getH1s();
+    case Key::H2: return getH2s();
+    case Key::H3: return getH3s();
+    case Key::H4: return getH4s();
+    case Key::Keywords: return getKeywords();
+    case Key::OnPageCount: return formatInt(static_cast<int>(getOnPageUrlArray().size()));
+    // The occurrence texts come with the occurrence table; the list key is read through
+    // valueForKey-style callers that can take a list.
+    case Key::OnPageUrlArray:
+    case Key::OnPageName:
+    case Key::OnPageUrl:
+    case Key::OnPageUrlHtml:
+    case Key::OnPageUrlCsv:
+    case Key::OnPageUrlText:
+    case Key::Nofollow: return QString(u""_qs);
+    case Key::LinkText: return getLinkText();
+    case Key::LinkPageTitle: return getLinkPageTitle();
+    case Key::LinkUrl: return getLinkUrl();
+    case Key::ActualUrl: return getActualLinkUrl();
+    case Key::LinkUrlHtml: return getLinkUrlHTML();
+    case Key::LinkRedirHtml: return getLinkRedirHTML();
+    case Key::LinkCount: return getLinkcount();
+    case Key::InternalLinkCount: return getInternallinkcount();
+    case Key::ExternalLinkCount: return getExternallinkcount();
+    case Key::MetaDescription: return getMetaDescription();
+    case Key::MetaRefresh: return getMetaRefresh();
+    case Key::SearchTerms: {
+        const std::optional<QStringList> terms = getSearchTerms();
+        return terms ? terms->join(u", ") : QString(u""_qs);
+    }
+    case Key::Status: return getStatus();
+    case Key::Redir: return getRedir();
+    case Key::Timestamp: return getTimestamp();
+    case Key::ValidatorStatus: return getValidatorStatus();
+    case Key::ValidatorErrors: return validatorErrors == -1 ? QString(u""_qs) : formatInt(validatorErrors);
+    case Key::RedirectCount: return blankBelow(redirectCount, 1);
+    case Key::ValidatorWarnings: return validatorWarnings == -1 ? QString(u""_qs) : formatInt(validatorWarnings);
+    case Key::WordCount: return wordCount == -1 ? QString(u""_qs) : formatInt(wordCount);
+    case Key::KeywordStuffed: return isKeywordStuffed_ ? QStringLiteral("YES") : QString(u""_qs);
+    case Key::ResponseTime: return responseTimeInterval == 0.0 ? QString(u""_qs) : formatG(responseTimeInterval);
+    case Key::LoadTime: return loadTimeInterval == 0.0 ? QString(u""_qs) : formatG(loadTimeInterval);
+    case Key::ImageWeight: return getTotalImageWeight();
+    case Key::ImageQty: return getImageqty();
+    case Key::Spelling: return formatInt(getSpellingCount());
+    case Key::Grammar: return formatInt(getGrammarCount());
+    case Key::TotalOcurrencesText: return formatInt(getTotalOccurrences());
+    case Key::TotalOcurrencesNumber: return QString(u""_qs);
+    case Key::OcurrencesInArchive: return formatInt(getOcurrencesInArchive());
+    case Key::LastModified: return getLastmodified();
+    case Key::Robots: return getRobots();
+    }
+    return QString(u""_qs);
+}
+
+float VaraZadorirUrl::getFieldAsNumberByName(const QString &key) const
+{
+    const std::optional<Key> k = keyOf(key);
+    if (!k)
+        return 0.0f;
+    switch (*k) {
+    case Key::DistanceFromHome: return static_cast<float>(distanceFromHome);
+    case Key::ResponseTime: return static_cast<float>(responseTimeInterval);
+    case Key::LoadTime: return static_cast<float>(loadTimeInterval);
+    case Key::FileSize: return static_cast<float>(fileSize);
+    case Key::FileSizeCompressed: return static_cast<float>(fileSizeCompressed);
+    case Key::ImageQty: return pageFacts ? static_cast<float>(pageFacts->linkedImages.size()) : 0.0f;
+    case Key::ImageWeight: return getTotalImageWeightAsNumber();
+    case Key::ValidatorErrors: return static_cast<float>(validatorErrors);
+    case Key::ValidatorWarnings: return static_cast<float>(validatorWarnings);
+    case Key::TotalOcurrencesNumber: return static_cast<float>(getTotalOccurrences());
+    case Key::OcurrencesInArchive: return static_cast<float>(getOcurrencesInArchive());
+    case Key::LinkCount: return static_cast<float>(getLinkCount());
+    case Key::InternalLinkCount: return static_cast<float>(getInternalLinkCount());
+    case Key::ExternalLinkCount: return static_cast<float>(getExternalLinkCount());
+    case Key::WordCount: return static_cast<float>(wordCount);
+    case Key::OnPageCount: return static_cast<float>(getOnPageUrlArray().size());
+    case Key::Spelling: return static_cast<float>(getSpellingCount());
+    case Key::Grammar: return static_cast<float>(getGrammarCount());
+    case Key::RedirectCount: return static_cast<float>(redirectCount);
+    default: return 0.0f;
+    }
+}
+
+QVariant VaraZadorirUrl::valueForKey(const QString &key) const
+{
+    const std::optional<Key> k = keyOf(key);
+    if (!k)
+        return QVariant();
+    switch (*k) {
+    case Key::Canonical: return getCanonical();
+    case Key::ChangeFrequency: return getChangefrequency();
+    case Key::DistanceFromHome: return key == u"distance" ? QVariant() : QVariant(getDistancefromhome());
+    case Key::FileSize: return getFilesize();
+    case Key::FileSizeCompressed: return getFilesizecompressed();
+    case Key::Keywords: return getKeywords();
+    case Key::LinkText: return getLinktext();
+    case Key::LinkPageTitle: return getLinkpagetitle();
+    case Key::LinkUrl: return getLinkurl();
+    case Key::ActualUrl: return getActualurl();
+    case Key::LinkCount: return getLinkcount();
+    case Key::InternalLinkCount: return getInternallinkcount();
+    case Key::ExternalLinkCount: return getExternallinkcount();
+    case Key::MetaDescription: return getMetadescription();
+    case Key::MetaRefresh: return getMetarefresh();
+    case Key::Status: return getStatus();
+    case Key::Redir: return getRedir();
+    case Key::Timestamp: return getTimestamp();
+    case Key::ValidatorStatus: return getValidatorstatus();
+    case Key::ValidatorErrors: return getValidatorerrors();
+    case Key::ValidatorWarnings: return getValidatorwarnings();
+    case Key::RedirectCount: return getRedirectcount();
+    case Key::WordCount: return getWordcount();
+    case Key::ResponseTime: return getResponsetime();
+    case Key::ImageWeight: return getImageweight();
+    case Key::ImageQty: return getImageqty();
+    case Key::LastModified: return getLastmodified();
+    case Key::Robots: return getRobots();
+    default: return QVariant();
+    }
+}
+
+QString VaraZadorirUrl::truncateURLByAddingElipsisInMiddle(const QString &text)
+{
+    constexpr qsizetype limit = 50;
+    const qsizetype n = text.size();
+    if (n <= limit)
+        return text;
+    return text.left(limit / 2 - 2) + QStringLiteral("...") + text.mid(n - limit / 2 - 2);
+}
+
+QString VaraZadorirUrl::getLinkUrlHTML() const
+{
+    const QString url = getLinkUrl();
+    return QStringLiteral("<a href=\"%1\" target=\"_blank\">%2</a>")
+        .arg(url.toHtmlEscaped(), truncateURLByAddingElipsisInMiddle(url).toHtmlEscaped());
+}
+
+QString VaraZadorirUrl::getLinkRedirHTML() const
+{
+    const QString url = getRedir();
+    return QStringLiteral("<a href=\"%1\" target=\"_blank\">%2</a>")
+        .arg(url.toHtmlEscaped(), truncateURLByAddingElipsisInMiddle(url).toHtmlEscaped());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Status classes
+
+int VaraZadorirUrl::firstDigitValue() const
+{
+    if (status.isEmpty())
+        return 0;
+    const char16_t c = status.front().unicode();
+    return (c >= '0' && c <= '9') ? c - '0' : 0;
+}
+
+int VaraZadorirUrl::getColour() const
+{
+    if (status.isEmpty())
+        return 0;
+    const int d = firstDigitValue();
+    if (d == 4)
+        return 3;
+    if (isBlacklisted_ && owner && owner->shouldFlagBlacklisted())
+        return 2;
+    if (status == hsHalvorn(u"Not checked"_qs) || status == hsHalvorn(u"Disallowed by robots.txt"_qs))
+        return 0;
+    if (d == 2)
+        return (!nssredir.isEmpty() || recursion) ? 2 : 0;
+    if (status == u"file is directory")
+        return 0;
+    if (d == 0 || d == 5 || d == 9)
+        return 4;
+    if (d == 3)
+        return 2;
+    return nssredir.isEmpty() ? 0 : 2;
+}
+
+int VaraZadorirUrl::getValidatorColour() const
+{
+    return getValidatorStatus() == u"Invalid" ? 2 : 0;
+}
+
+bool VaraZadorirUrl::shouldBeMemberOfBadCollection() const
+{
+    if (status.isEmpty())
+        return true;
+    const int d = firstDigitValue();
+    if (d == 2)
+        return true;
+    if (status == u"MCMS zref")
+        return false;
+    if (status == hsHalvorn(u"Not checked"_qs) || status == hsHalvorn(u"Disallowed by robots.txt"_qs))
+        return true;
+    if (status == u"file is directory")
+        return true;
+    if (status == hsHalvorn(u"file doesnt exist"_qs))
+        return false;
+    if (d >= 3 || d == 0)
+        return false;
+    return true;
+}
+
+bool VaraZadorirUrl::isGoodLink() const
+{
+    if (status.isEmpty())
+        return false;
+    const int colour = getColour();
+    return colour != 3 && colour != 4;
+}
+
+bool VaraZadorirUrl::isExempt() const
+{
+    return status == u"MCMS zref" || status == hsHalvorn(u"Not checked"_qs) ||
+           status == hsHalvorn(u"Disallowed by robots.txt"_qs) || status == hsHalvorn(u"missing link url"_qs);
+}
+
+bool VaraZadorirUrl::isErrorPage() const
+{
+    if (status.isEmpty())
+        return false;
+    if (status == hsHalvorn(u"Not checked"_qs) || status == hsHalvorn(u"Disallowed by robots.txt"_qs))
+        return false;
+    return firstDigitValue() >= 3;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Term matching
+
+bool VaraZadorirUrl::contains(const QString &text) const
+{
+    if (text.isEmpty())
+        return false;  // an empty term is found nowhere
+    for (const QString *field : {&nsslinkUrl, &nssredir, &linkText, &status}) {
+        if (field->contains(text, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool VaraZadorirUrl::linkContainsOneOfTheseTerms(const QStringList &patterns) const
+{
+    if (nsslinkUrl.isNull() && !initialisedWithOwner)
+        return false;  // a record that never had a link URL matches nothing
+    for (const QString &pattern : patterns) {
+        if (HlvnPatternMatcher::string(nsslinkUrl, pattern))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QStringList> VaraZadorirUrl::dataContainsOneOfTheseTerms(const QStringList &patterns) const
+{
+    if (patterns.isEmpty())
+        return std::nullopt;
+    const std::optional<QByteArray> data = getData();
+    if (!data)
+        return std::nullopt;
+    const std::optional<QString> body = TextEncoding::decode(*data, HsEncoding::UTF8);
+    if (!body)
+        return std::nullopt;
+    QStringList found;
+    for (const QString &pattern : patterns) {
+        if (HlvnPatternMatcher::string(*body, pattern))
+            found.append(pattern);
+    }
+    if (found.isEmpty())
+        return std::nullopt;
+    return found;
+}
+
+namespace {
+
+// The archived page as text: UTF-16 after a byte-order mark, else UTF-8 (the 8-bit encoding of the
+// system), read as Latin-1 when it is not valid UTF-8 so that any file can be searched.
+std::optional<QString> readArchiveText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return TextEncoding::decode(bytes, HsEncoding::Unicode);
+    if (auto text = TextEncoding::decode(bytes, HsEncoding::UTF8))
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+}  // namespace
+
+bool VaraZadorirUrl::archiveContainsOneOfTheseTerms(const QStringList &terms) const
+{
+    if (terms.isEmpty())
+        return false;
+    const std::optional<QString> path = fileLocationForArchive();
+    if (!path)
+        return false;
+    const std::optional<QString> text = readArchiveText(*path);
+    if (!text)
+        return false;
+    for (const QString &term : terms) {
+        if (countOcurrencesOfString(term, *text) > 0)
+            return true;
+    }
+    return false;
+}
+
+int VaraZadorirUrl::countOcurrencesOfString(const QString &term, const QString &inString)
+{
+    if (term.isEmpty() || inString.isEmpty())
+        return 0;
+    int count = 0;
+    qsizetype from = 0;
+    while ((from = inString.indexOf(term, from, Qt::CaseInsensitive)) >= 0) {
+        ++count;
+        ++from;
+    }
+    return count;
+}
+
+int VaraZadorirUrl::countOcurrencesOfString(const QString &term, const QStringList &inArray)
+{
+    int count = 0;
+    for (const QString &text : inArray)
+        count += countOcurrencesOfString(term, text);
+    return count;
+}
+
+std::optional<QString> VaraZadorirUrl::archiveFileNameFor(const QString &url)
+{
+    const std::optional<StrictUrl> parsed = parseLeniently(url);
+    if (!parsed)
+        return std::nullopt;
+    const QString full = parsed->absoluteString();
+    const qsizetype k = parsed->scheme().size() + parsed->host().size() + 4;
+    QString name;
+    if (full.size() > k)
+        name = full.mid(k);
+    else if (full.size() >= 7)
+        name = full.mid(7);
+    else
+        return std::nullopt;
+    name.replace(u'/', u"%2F"_qs);
+    // Names that would not stay inside the archive folder have no file.
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QString> VaraZadorirUrl::fileLocationForArchive() const
+{
+    const QString folder = WorkFolder::archive();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return std::nullopt;
+    const std::optional<QString> name = archiveFileNameFor(getActualLinkUrl());
+    if (!name)
+        return std::nullopt;
+    const QString path = folder + u'/' + *name;
+    if (QFileInfo::exists(path))
+        return path;
+    hsLog(1, QStringLiteral("no archive file at %1").arg(path));
+    return std::nullopt;
+}
+
+int VaraZadorirUrl::countOcurrencesOfStringInArchive(const QString &term) const
+{
+    const std::optional<QString> path = fileLocationForArchive();
+    if (!path)
+        return 0;
+    const std::optional<QString> text = readArchiveText(*path);
+    return text ? countOcurrencesOfString(term, *text) : 0;
+}
+
+bool VaraZadorirUrl::countSEOTerm(const QString &term)
+{
+    PageFacts &f = facts();
+    f.ocurrencesInUrl = countOcurrencesOfString(term, getActualLinkUrl());
+    f.ocurrencesInTitle = countOcurrencesOfString(term, f.linkPageTitle);
+    f.ocurrencesInDescription = countOcurrencesOfString(term, f.metaDescription);
+    f.ocurrencesInH1 = countOcurrencesOfString(term, getH1s());
+    f.ocurrencesInH2 = countOcurrencesOfString(term, getH2s());
+    f.ocurrencesInH3 = countOcurrencesOfString(term, getH3s());
+    f.ocurrencesInH4 = countOcurrencesOfString(term, getH4s());
+    f.ocurrencesInKeywords = countOcurrencesOfString(term, f.keywords);
+    f.ocurrencesInLinkText = countOcurrencesOfString(term, linkText);
+    // The archived copy holds the head and headings too; count only what lies beyond them.
+    const int inHead = f.ocurrencesInTitle + f.ocurrencesInDescription + f.ocurrencesInH1 + f.ocurrencesInH2 +
+                       f.ocurrencesInH3 + f.ocurrencesInH4 + f.ocurrencesInKeywords;
+    f.ocurrencesInArchive = std::max(0, countOcurrencesOfStringInArchive(term) - inHead);
+    f.totalOcurrences = f.ocurrencesInUrl + inHead + f.ocurrencesInArchive;
+    return f.totalOcurrences != 0;
+}
+
+int VaraZadorirUrl::getTotalOccurrences() const { return pageFacts ? pageFacts->totalOcurrences : 0; }
+int VaraZadorirUrl::getOcurrencesInUrl() const { return pageFacts ? pageFacts->ocurrencesInUrl : 0; }
+int VaraZadorirUrl::getOcurrencesInTitle() const { return pageFacts ? pageFacts->ocurrencesInTitle : 0; }
+int VaraZadorirUrl::getOcurrencesInDescription() const { return pageFacts ? pageFacts->ocurrencesInDescription : 0; }
+int VaraZadorirUrl::getOcurrencesInKeywords() const { return pageFacts ? pageFacts->ocurrencesInKeywords : 0; }
+int VaraZadorirUrl::getOcurrencesInH1() const { return pageFacts ? pageFacts->ocurrencesInH1 : 0; }
+int VaraZadorirUrl::getOcurrencesInH2() const { return pageFacts ? pageFacts->ocurrencesInH2 : 0; }
+int VaraZadorirUrl::getOcurrencesInH3() const { return pageFacts ? pageFacts->ocurrencesInH3 : 0; }
+int VaraZadorirUrl::getOcurrencesInH4() const { return pageFacts ? pageFacts->ocurrencesInH4 : 0; }
+int VaraZadorirUrl::getOcurrencesInArchive() const { return pageFacts ? pageFacts->ocurrencesInArchive : 0; }
+int VaraZadorirUrl::getOcurrencesInLinkText() const { return pageFacts ? pageFacts->ocurrencesInLinkText : 0; }
+int VaraZadorirUrl::getOcurrencesInHeadings() const
+{
+    return getOcurrencesInH1() + getOcurrencesInH2() + getOcurrencesInH3() + getOcurrencesInH4();
+}

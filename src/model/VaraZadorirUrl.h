@@ -1,0 +1,360 @@
+#pragma once
+
+#include "HlvnDataObject.h"
+#include "StrictUrl.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+class VaraZadorirUrlOwner;
+class QNetworkRequest;
+class WebThumbGetter;
+
+// The record of one URL: a link found in a crawl, a page read from a list or project file, or an
+// address typed by the user. Records are shared (std::shared_ptr) between the crawl's lists, the page
+// store and the application's page lists; they are made only through create() and initWithOwner().
+//
+// Text setters that take std::optional treat std::nullopt as "none": the ones documented "none kept"
+// leave the field as it was. Text getters answer "" for a field that holds none.
+//
+// Memory: a crawl holds millions of records, most of them plain links without page facts, so the
+// facts of a parsed page, the occurrence lists and the fetch buffers live in blocks that are only
+// allocated when something is stored in them.
+class VaraZadorirUrl : public HlvnDataObject, public std::enable_shared_from_this<VaraZadorirUrl> {
+    struct Passkey {
+        explicit Passkey() = default;
+    };
+
+public:
+    using Ptr = std::shared_ptr<VaraZadorirUrl>;
+
+    // A record with every field zero, NO or none and no occurrence lists (the base initialiser).
+    static Ptr create();
+    // The record every crawl, list loader and project reader makes. The owner (may be null, not owned)
+    // is attached last, so construction sends it nothing.
+    static Ptr initWithOwner(VaraZadorirUrlOwner *owner);
+
+    explicit VaraZadorirUrl(Passkey);
+    ~VaraZadorirUrl() override;
+    VaraZadorirUrl(const VaraZadorirUrl &) = delete;
+    VaraZadorirUrl &operator=(const VaraZadorirUrl &) = delete;
+
+    // ---- Owner ----
+    VaraZadorirUrlOwner *getOwner() const { return owner; }
+    void setOwner(VaraZadorirUrlOwner *value) { owner = value; }
+
+    // ---- Identity: link URL, redirect target, effective URL ----
+    QString getLinkUrl() const { return nsslinkUrl; }
+    QString getLinkurl() const { return nsslinkUrl; }
+    // Normalises the text (search-engine result link unwrapped, fragment cut, query cut for internal
+    // links when trimQuery, session id and trailing "/" removed as the owner asks), registers the
+    // record with its owner under the result and stores it. None changes nothing.
+    void setLinkUrl(const std::optional<QString> &url, bool trimQuery);
+    QString getRedir() const { return nssredir; }
+    // Stores a redirect target by the trailing-slash rule; none changes nothing, "" clears it.
+    void setRedir(const std::optional<QString> &url);
+    // The effective URL with a trimmed "/" put back.
+    QString getActualLinkUrl() const;
+    // The stored effective URL (redirect target when set, else link URL), no "/" put back.
+    QString getActualurl() const { return actualLinkUrl; }
+    void setActualLinkUrl();
+
+    bool getHasHadSlashTrimmed() const { return hasHadSlashTrimmed_; }
+    bool hasHadSlashTrimmed() const { return hasHadSlashTrimmed_; }
+    void setHasHadSlashTrimmed(bool value) { hasHadSlashTrimmed_ = value; }
+    bool getHasHadRedirSlashTrimmed() const { return hasHadRedirSlashTrimmed_; }
+    bool hasHadRedirSlashTrimmed() const { return hasHadRedirSlashTrimmed_; }
+    void setHasHadRedirSlashTrimmed(bool value) { hasHadRedirSlashTrimmed_ = value; }
+
+    // The text without its fragment ("#!" texts and "&#" references excepted) and, for an internal
+    // record when the flag is set, without its query.
+    QString trimHash(const QString &text, bool query) const;
+    // The text without the owner's session-id parameter (first occurrence only).
+    QString removeSessionIdFrom(const QString &text) const;
+    // Whether the text names this record's link URL or redirect target. A match found only after
+    // "///" was reduced to "//" marks the record as recursive.
+    bool isEqualToUrl(const QString &text, bool trimmed, bool ignoreTrailingSlash);
+    bool canonicalMatchesUrl();
+    // Whether the text is in the list, ignoring case and one trailing "/" on either side.
+    bool isThisString(const QString &text, const QStringList &alreadyInArray) const;
+    bool directoryTooHigh() const;
+    bool isEqualToTitle(const QString &text) const;
+    bool hasTitle(const QString &text) const;
+    // Resolves a link text against the URL of its page: strictly as written, then percent-encoded,
+    // then escaped; none when no attempt parses.
+    static std::optional<StrictUrl> makeNSURLFromString(const QString &text, const QString &relativeToStrUrl);
+    // A text that does not parse as a URL, with everything after its first "/" past the scheme escaped.
+    static QString myStringByAddingPercentEscapes(const QString &text);
+
+    // ---- Result of the check ----
+    QString getStatus() const { return status; }
+    void setStatus(const std::optional<QString> &value);  // none kept
+    QString getTimestamp() const { return timestamp; }
+    void setTimestamp(const std::optional<QString> &value);  // none kept
+    int getRedirectCount() const { return redirectCount; }
+    int getRedirectcount() const { return redirectCount; }
+    void setRedirectCount(int value) { redirectCount = value; }
+    void incRedirectCount() { ++redirectCount; }
+    void resetRedirectCount() { redirectCount = 0; }
+    QString getValidatorStatus() const;
+    QString getValidatorstatus() const { return getValidatorStatus(); }
+    void setValidatorStatus(const std::optional<QString> &value);  // none kept
+    int getValidatorErrors() const { return validatorErrors; }
+    int getValidatorerrors() const { return validatorErrors; }
+    void setValidatorErrors(int value) { validatorErrors = value; }
+    int getValidatorWarnings() const { return validatorWarnings; }
+    int getValidatorwarnings() const { return validatorWarnings; }
+    void setValidatorWarnings(int value) { validatorWarnings = value; }
+    std::optional<QString> getTargetLastModified() const;
+    void setTargetLastModified(const std::optional<QString> &value);  // none kept
+    // The Last-Modified date as "yyyy-MM-dd"; "" without one or when it is not a date.
+    QString getLastmodified() const;
+    double getResponseTime() const { return responseTimeInterval; }
+    QString getResponsetime() const;
+    void setResponseTimeInterval(double seconds) { responseTimeInterval = seconds; }
+    double getLoadTime() const { return loadTimeInterval; }
+    void setLoadTimeInterval(double seconds) { loadTimeInterval = seconds; }
+    int getFileSizeInBytes() const { return fileSizeBytes; }
+    int getFileSizeInKBytes() const { return fileSize; }
+    QString getFileSize() const;
+    float getFilesize() const { return static_cast<float>(fileSize); }
+    // Stores the bytes and the whole KB.
+    void setFileSize(int bytes);
+    QString getFileSizeCompressed() const;
+    float getFilesizecompressed() const { return static_cast<float>(fileSizeCompressed); }
+    // Stores whole KB, not bytes.
+    void setFileSizeCompressed(int bytes);
+
+    // ---- Flags ----
+    bool getIsHTML() const { return isHTML; }
+    void setIsHTML(bool value) { isHTML = value; }
+    bool getIsImage() const;
+    void setIsImage(bool value) { isImage = value; }
+    bool getIsPDF() const;
+    bool isStartingPoint() const { return isStartingPoint_; }
+    void setIsStartingPoint(bool value) { isStartingPoint_ = value; }
+    bool isInternal() const { return isInternal_; }
+    void setIsInternal(bool value) { isInternal_ = value; }
+    bool requiresHighlightCallback() const { return highlightCallback; }
+    bool isBeingRechecked() const { return isBeingRechecked_; }
+    void setBeingRechecked(bool value) { isBeingRechecked_ = value; }
+    bool isBlacklisted() const { return isBlacklisted_; }
+    void setIsBlacklisted(bool value) { isBlacklisted_ = value; }
+    bool isKeywordStuffed() const { return isKeywordStuffed_; }
+    void setKeywordStuffed(bool value) { isKeywordStuffed_ = value; }
+    bool isInBadCollection() const { return isInBadCollection_; }
+    void setIsInBadCollection(bool value) { isInBadCollection_ = value; }
+    bool getHasMixedContent() const { return hasMixedContent; }
+    void setHasMixedContent(bool value) { hasMixedContent = value; }
+    bool getIsRogueHttp() const { return isRogueHttp; }
+    void setisRogueHttp(bool value) { isRogueHttp = value; }
+    bool getHeadContainsNoFollow() const { return headContainsNoFollow; }
+    void setHeadContainsNoFollow(bool value) { headContainsNoFollow = value; }
+    bool getHeadContainsNoIndex() const { return headContainsNoIndex; }
+    void setHeadContainsNoIndex(bool value) { headContainsNoIndex = value; }
+    bool spellingReviewed() const { return spellingReviewed_; }
+    void setSpellingReviewed(bool value) { spellingReviewed_ = value; }
+    bool getRecursion() const { return recursion; }
+    bool getContentLengthUnavailable() const { return contentlengthunavailable; }
+    void setContentLengthUnavailable(bool value) { contentlengthunavailable = value; }
+
+    // ---- Page facts ----
+    QString getLinkPageTitle() const;
+    QString getLinkpagetitle() const { return getLinkPageTitle(); }
+    void setLinkPageTitle(const std::optional<QString> &value);  // none kept
+    QString getLinkText() const { return linkText; }
+    QString getLinktext() const { return linkText; }
+    void setLinkText(const std::optional<QString> &value);  // none kept
+    QString getMetaDescription() const;
+    QString getMetadescription() const { return getMetaDescription(); }
+    void setMetaDescription(const std::optional<QString> &value);  // none kept
+    QString getMetaRefresh() const;
+    QString getMetarefresh() const { return getMetaRefresh(); }
+    void setMetaRefresh(const std::optional<QString> &value);  // none kept
+    QString getKeywords() const;
+    void setKeywords(const std::optional<QString> &value);  // none kept
+    QString getCanonical() const;
+    void setCanonical(const std::optional<QString> &value);  // none kept
+    QString getChangeFrequency() const;
+    QString getChangefrequency() const { return getChangeFrequency(); }
+    void setChangeFrequency(const std::optional<QString> &value);  // none kept
+    // Each heading is (level - 1) TABs followed by its text.
+    std::optional<QStringList> getHeadings() const;
+    void setHeadings(const std::optional<QStringList> &value);
+    std::optional<QByteArray> getTextContent() const;
+    void setTextContent(const std::optional<QByteArray> &value);  // none kept
+    int getWordCount() const { return wordCount; }
+    int getWordcount() const { return wordCount; }
+    void setWordCount(int value) { wordCount = value; }
+    int getSpellingCount() const;
+    QVariant getSpellingCountAsNumber() const { return getSpellingCount(); }
+    int getSpellingcount() const { return getSpellingCount(); }
+    void setSpellingCount(int value);
+    int getGrammarCount() const;
+    QVariant getGrammarCountAsNumber() const { return getGrammarCount(); }
+    int getGrammarcount() const { return getGrammarCount(); }
+    void setGrammarCount(int value);
+    QList<Ptr> getLinkedImagesArray() const;
+    void addLinkedImage(const Ptr &image);  // null ignored
+    std::optional<QStringList> getSearchTerms() const;
+    void setSearchTerms(const std::optional<QStringList> &value);
+
+    QString getRobots() const;
+    QString getHeadingsAsSummary() const { return getH1s(); }
+    QString getH1s() const { return headingsOfLevel(0); }
+    QString getH2s() const { return headingsOfLevel(1); }
+    QString getH3s() const { return headingsOfLevel(2); }
+    QString getH4s() const { return headingsOfLevel(3); }
+    QString getImageqty() const;
+    QString getTotalImageWeight() const;
+    QString getImageweight() const { return getTotalImageWeight(); }
+    float getTotalImageWeightAsNumber() const;
+    QStringList getFlattenedLinkedImagesArray() const;
+
+    // ---- Crawl depth ----
+    int getDistanceFromHome() const { return distanceFromHome; }
+    int getDistancefromhome() const { return distanceFromHome; }
+    // Keeps the smaller depth; 0 counts as not set.
+    void setDistanceFromHome(int value);
+    qint64 getDirectoryDepth() const;
+
+    // ---- Occurrences (the operations on them are added with the occurrence table) ----
+    const QStringList &getOnPageUrlArray() const;
+    const QStringList &getOnPageNameArray() const;
+    const QStringList &getOnPageLinkTextArray() const;
+    const QList<bool> &getNofollowArray() const;
+    int getLastClickedOnPage() const { return lastClickedOnPage; }
+    void setLastClickedOnPage(int value) { lastClickedOnPage = value; }
+
+    // ---- Owner's link counts for this page (0 without an owner) ----
+    int getLinkCount() const;
+    int getInternalLinkCount() const;
+    int getExternalLinkCount() const;
+    QString getLinkcount() const { return QString::number(getLinkCount()); }
+    QString getInternallinkcount() const { return QString::number(getInternalLinkCount()); }
+    QString getExternallinkcount() const { return QString::number(getExternalLinkCount()); }
+
+    // ---- Fetch state ----
+    void setSentRequest();
+    double getTimeSinceSent() const;
+    void releaseAll() override;
+    void setRunJS(std::shared_ptr<QNetworkRequest> request);
+    // The URL to request: "" without a link URL, else the effective URL.
+    QString getLinkUrlForTesting() const;
+    // The body offered for caching when there is one, else the body as received.
+    std::optional<QByteArray> getData() const;
+
+    // ---- Column keys ----
+    QString getFieldByName(const QString &key) const override;
+    float getFieldAsNumberByName(const QString &key) const override;
+    QVariant valueForKey(const QString &key) const override;
+    QString getLinkUrlHTML() const;
+    QString getLinkRedirHTML() const;
+    static QString truncateURLByAddingElipsisInMiddle(const QString &text);
+
+    // ---- Status classes ----
+    int getColour() const;
+    int getSEOColour() const { return 0; }
+    int getValidatorColour() const;
+    bool shouldBeMemberOfDubiusCollection() const { return getColour() == 2; }
+    // YES when the record stays out of the bad collection.
+    bool shouldBeMemberOfBadCollection() const;
+    bool isGoodLink() const;
+    bool isExempt() const;
+    bool isErrorPage() const;
+
+    // ---- Term matching ----
+    bool contains(const QString &text) const override;
+    bool linkContainsOneOfTheseTerms(const QStringList &patterns) const;
+    // The patterns the body matches, in list order; none when none matches.
+    std::optional<QStringList> dataContainsOneOfTheseTerms(const QStringList &patterns) const;
+    bool archiveContainsOneOfTheseTerms(const QStringList &terms) const;
+    bool countSEOTerm(const QString &term);
+    int getTotalOccurrences() const;
+    static int countOcurrencesOfString(const QString &term, const QString &inString);
+    static int countOcurrencesOfString(const QString &term, const QStringList &inArray);
+    int countOcurrencesOfStringInArchive(const QString &term) const;
+    // Path of the archived copy of the page when that file exists.
+    std::optional<QString> fileLocationForArchive() const;
+    // The archive file name of a URL (also used when the archive is written); none when the URL has
+    // none.
+    static std::optional<QString> archiveFileNameFor(const QString &url);
+
+    int getOcurrencesInUrl() const;
+    int getOcurrencesInTitle() const;
+    int getOcurrencesInDescription() const;
+    int getOcurrencesInKeywords() const;
+    int getOcurrencesInH1() const;
+    int getOcurrencesInH2() const;
+    int getOcurrencesInH3() const;
+    int getOcurrencesInH4() const;
+    int getOcurrencesInArchive() const;
+    int getOcurrencesInLinkText() const;
+    int getOcurrencesInHeadings() const;
+
+private:
+    struct PageFacts;
+    struct Occurrences;
+    struct FetchState;
+
+    PageFacts &facts();
+    const PageFacts *factsIfAny() const { return pageFacts.get(); }
+    void setFactText(QString PageFacts::*field, const std::optional<QString> &value);
+    QString factText(QString PageFacts::*field) const;
+    QString headingsOfLevel(int tabs) const;
+    int firstDigitValue() const;
+    QString effectivePathExtension() const;
+    static std::optional<StrictUrl> parseLeniently(const QString &text);
+
+    // Declaration order follows the record's field list; the rarely used groups are blocks.
+    std::unique_ptr<Occurrences> occurrences;  // onPageName, onPageUrl, onPageLinkText, nofollow
+    std::unique_ptr<PageFacts> pageFacts;      // page facts, term counts, linked images, search terms
+    std::unique_ptr<FetchState> fetchState;    // data, cacheData, runJS, WTG
+    VaraZadorirUrlOwner *owner = nullptr;      // not owned
+    QString actualLinkUrl;
+    QString linkText;
+    QString status;
+    QString timestamp;
+    QString nsslinkUrl;
+    QString nssredir;
+    QDateTime sentRequest;
+    double responseTimeInterval = 0;
+    double loadTimeInterval = 0;
+    int lastClickedOnPage = 0;
+    int numberOfRedirects = 0;
+    int distanceFromHome = 0;
+    int wordCount = 0;
+    int fileSizeBytes = 0;
+    int fileSize = 0;
+    int fileSizeCompressed = 0;
+    int validatorErrors = 0;
+    int validatorWarnings = 0;
+    int previousFailureCount = 0;
+    int redirectCount = 0;
+    bool isHTML : 1 = false;
+    bool isImage : 1 = false;
+    bool isStartingPoint_ : 1 = false;
+    bool isInternal_ : 1 = false;
+    bool highlightCallback : 1 = false;
+    bool isBeingRechecked_ : 1 = false;
+    bool isBlacklisted_ : 1 = false;
+    bool isKeywordStuffed_ : 1 = false;
+    bool isInBadCollection_ : 1 = false;
+    bool hasMixedContent : 1 = false;
+    bool isRogueHttp : 1 = false;
+    bool hasHadSlashTrimmed_ : 1 = false;
+    bool hasHadRedirSlashTrimmed_ : 1 = false;
+    bool headContainsNoFollow : 1 = false;
+    bool headContainsNoIndex : 1 = false;
+    bool recursion : 1 = false;
+    bool contentlengthunavailable : 1 = false;
+    bool spellingReviewed_ : 1 = false;
+    // initWithOwner() gave the record its texts ("" rather than none) and its occurrence lists.
+    bool initialisedWithOwner : 1 = false;
+};
