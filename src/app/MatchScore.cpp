@@ -27,6 +27,8 @@ void MatchScore::setUpNormalizedStrings(const QList<std::shared_ptr<VaraZadorirU
     m_normalizedTitles.clear();
     m_preparedUrls.clear();
     m_preparedTitles.clear();
+    m_descriptions.clear();
+    m_preparedDescriptions.clear();
     m_normalizedUrls.reserve(newCollection.size());
     m_normalizedTitles.reserve(newCollection.size());
     m_preparedUrls.reserve(newCollection.size());
@@ -35,9 +37,11 @@ void MatchScore::setUpNormalizedStrings(const QList<std::shared_ptr<VaraZadorirU
         const std::shared_ptr<VaraZadorirUrl> &page = newCollection.at(i);
         QString url;
         QString title;
+        QString description;
         if (page) {
             url = stringByDeletingPathExtension(SiteRelativeUrl::url(page->getActualLinkUrl(), root));
             title = page->getLinkPageTitle();
+            description = page->getMetaDescription();
             if (!m_positions.contains(page.get()))  // a repeated page answers its first position
                 m_positions.insert(page.get(), i);
         }
@@ -45,6 +49,8 @@ void MatchScore::setUpNormalizedStrings(const QList<std::shared_ptr<VaraZadorirU
         m_normalizedTitles.append(title);
         m_preparedUrls.append(StringScore::decomposedStringWithInvalidCharacterSet(url));
         m_preparedTitles.append(StringScore::decomposedStringWithInvalidCharacterSet(title));
+        m_preparedDescriptions.append(StringScore::decomposedStringWithInvalidCharacterSet(description));
+        m_descriptions.append(description);
     }
     m_hasNormalizedStrings = true;
 }
@@ -58,14 +64,18 @@ void MatchScore::clearNormalizedStrings()
     m_normalizedTitles.clear();
     m_preparedUrls.clear();
     m_preparedTitles.clear();
+    m_descriptions.clear();
+    m_preparedDescriptions.clear();
 }
 
 float MatchScore::weightedPairValue(const QString &oldText, const QString &newText, int weight,
-                                    const QString *preparedNewText)
+                                    const QString *preparedNewText, const QString *preparedOldText)
 {
     if (oldText.isEmpty() || newText.isEmpty())
         return 0.0f;
-    const QString preparedOld = StringScore::decomposedStringWithInvalidCharacterSet(oldText);
+    const QString preparedOld = preparedOldText
+        ? *preparedOldText
+        : StringScore::decomposedStringWithInvalidCharacterSet(oldText);
     const QString preparedNew = preparedNewText
         ? *preparedNewText
         : StringScore::decomposedStringWithInvalidCharacterSet(newText);
@@ -106,6 +116,25 @@ float MatchScore::getConfidenceForMatch(MatchRecord &match,
     const QString oldTitle = SiteRelativeUrl::fromTitleForDisplayFromMatch(match);
     const QString oldDescription = match.from ? match.from->getMetaDescription() : QString();
     const QString newDescription = againstpotentialMatch->getMetaDescription();
+    // The description is read now; its prepared form from set-up serves while it is unchanged.
+    const QString *preparedNewDescription =
+        newDescription == m_descriptions.at(position) ? &m_preparedDescriptions.at(position) : nullptr;
+
+    // Smart Match asks for one old page against every new page in turn: the old texts' prepared
+    // forms are kept per thread for the next call.
+    struct PreparedCache {
+        QString text;
+        QString prepared;
+        const QString &get(const QString &t)
+        {
+            if (t != text) {  // t is never empty here, so a fresh cache always misses
+                text = t;
+                prepared = StringScore::decomposedStringWithInvalidCharacterSet(t);
+            }
+            return prepared;
+        }
+    };
+    thread_local PreparedCache oldCaches[3];
 
     struct Pair {
         QString oldText;
@@ -119,13 +148,17 @@ float MatchScore::getConfidenceForMatch(MatchRecord &match,
          "urls have a near match with confidence %1"},
         {oldTitle, m_normalizedTitles.at(position), &m_preparedTitles.at(position), 9,
          "titles have a near match with confidence %1"},
-        {oldDescription, newDescription, nullptr, 9,
+        {oldDescription, newDescription, preparedNewDescription, 9,
          "meta descriptions have a near match with confidence %1"},
     };
 
     float best = 0.0f;
-    for (const Pair &pair : pairs) {
-        const float value = weightedPairValue(pair.oldText, pair.newText, pair.weight, pair.preparedNew);
+    for (int k = 0; k < 3; ++k) {
+        const Pair &pair = pairs[k];
+        if (pair.oldText.isEmpty() || pair.newText.isEmpty())
+            continue;
+        const float value = weightedPairValue(pair.oldText, pair.newText, pair.weight, pair.preparedNew,
+                                              &oldCaches[k].get(pair.oldText));
         if (value > 0.0f && value > best) {
             if (trace)
                 hsLogAlways(QString::fromLatin1(pair.traceLine).arg(double(value), 0, 'f', 2));

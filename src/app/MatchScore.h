@@ -42,7 +42,8 @@ public:
     // Weight times score times length factor of one pair of texts; 0.0 when either is empty.
     // Exposed for the table tests of the weights.
     static float weightedPairValue(const QString &oldText, const QString &newText, int weight,
-                                   const QString *preparedNewText = nullptr);
+                                   const QString *preparedNewText = nullptr,
+                                   const QString *preparedOldText = nullptr);
 
 private:
     const SiteRelativeUrl *m_display = nullptr;
@@ -53,4 +54,6 @@ private:
     QStringList m_normalizedTitles;
     QStringList m_preparedUrls;    // the two lists above, prepared for scoring
     QStringList m_preparedTitles;
+    QStringList m_descriptions;          // the new pages' descriptions at set-up, and prepared
+    QStringList m_preparedDescriptions;
 };

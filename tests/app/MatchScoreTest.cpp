@@ -124,4 +124,14 @@ TEST_F(MatchScoreTest, OldPageTextsComeFromTheRecordCache)
     EXPECT_EQ(score.getConfidenceForMatch(*match, candidate), 10.0f);
 }
 
+TEST_F(MatchScoreTest, DescriptionsAreReadAtTheCall)
+{
+    const auto candidate = makePage("http://new.com/site/qqq", "", "Old words");
+    score.setUpNormalizedStrings({candidate});
+    const auto match = matchFor(makePage("http://old.com/z", "", "New words"));
+    EXPECT_EQ(score.getConfidenceForMatch(*match, candidate), 0.0f);
+    candidate->setMetaDescription(QStringLiteral("New words"));
+    EXPECT_EQ(score.getConfidenceForMatch(*match, candidate), 9.0f);
+}
+
 } // namespace
