@@ -755,7 +755,7 @@ std::optional<QByteArray> VaraZadorirUrl::getData() const
 namespace {
 
 enum class Key {
-    Canonical, ChangeFrequency, DistanceFromHome, FileSize, FileSizeCompressed, Headings, H1, H2, H3, H4,
+    Canonical, ChangeFrequency, DistanceFromHome, Distance, FileSize, FileSizeCompressed, Headings, H1, H2, H3, H4,
     Keywords, OnPageUrlArray, OnPageCount, OnPageName, OnPageUrl, OnPageUrlHtml, OnPageUrlCsv,
     OnPageUrlText, LinkText, LinkPageTitle, LinkUrl, ActualUrl, LinkUrlHtml, LinkRedirHtml, LinkCount,
     InternalLinkCount, ExternalLinkCount, MetaDescription, MetaRefresh, Nofollow, SearchTerms, Status,
@@ -768,7 +768,7 @@ const QHash<QString, Key> &keyTable()
 {
     static const QHash<QString, Key> table = {
         {u"canonical"_qs, Key::Canonical}, {u"changefrequency"_qs, Key::ChangeFrequency},
-        {u"distancefromhome"_qs, Key::DistanceFromHome}, {u"distance"_qs, Key::DistanceFromHome},
+        {u"distancefromhome"_qs, Key::DistanceFromHome}, {u"distance"_qs, Key::Distance},
         {u"filesize"_qs, Key::FileSize}, {u"filesizecompressed"_qs, Key::FileSizeCompressed},
         {u"headings"_qs, Key::Headings}, {u"h1"_qs, Key::H1}, {u"h2"_qs, Key::H2}, {u"h3"_qs, Key::H3},
         {u"h4"_qs, Key::H4}, {u"keywords"_qs, Key::Keywords}, {u"onpageurlarray"_qs, Key::OnPageUrlArray},
@@ -820,7 +820,8 @@ QString VaraZadorirUrl::getFieldByName(const QString &key) const
     switch (*k) {
     case Key::Canonical: return getCanonical();
     case Key::ChangeFrequency: return getChangeFrequency();
-    case Key::DistanceFromHome: return formatInt(distanceFromHome);
+    case Key::DistanceFromHome:
+    case Key::Distance: return formatInt(distanceFromHome);
     case Key::FileSize: return getFileSize();
     case Key::FileSizeCompressed: return getFileSizeCompressed();
     case Key::Headings: return getHeadingsAsSummary();
@@ -915,7 +916,7 @@ QVariant VaraZadorirUrl::valueForKey(const QString &key) const
     switch (*k) {
     case Key::Canonical: return getCanonical();
     case Key::ChangeFrequency: return getChangefrequency();
-    case Key::DistanceFromHome: return key == u"distance" ? QVariant() : QVariant(getDistancefromhome());
+    case Key::DistanceFromHome: return getDistancefromhome();
     case Key::FileSize: return getFilesize();
     case Key::FileSizeCompressed: return getFilesizecompressed();
     case Key::Keywords: return getKeywords();

@@ -1,0 +1,216 @@
+#include "RecordTestOwner.h"
+#include "VaraZadorirUrl.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+VaraZadorirUrl::Ptr imageOf(int bytes)
+{
+    const auto image = VaraZadorirUrl::initWithOwner(nullptr);
+    image->setFileSize(bytes);
+    return image;
+}
+
+}  // namespace
+
+TEST(VaraZadorirUrlFields, NewRecordColumnTextsAndNumbers)
+{
+    const auto r = VaraZadorirUrl::initWithOwner(nullptr);
+    for (const char *key : {"wordcount", "validatorerrors", "validatorwarnings", "redirectcount", "responsetime",
+                            "loadtime", "imageqty", "imageweight", "keywordstuffed", "Status", "nonsense", "",
+                            "totalocurrences", "onpageurlarray"})
+        EXPECT_EQ(r->getFieldByName(q(key)), q("")) << key;
+    for (const char *key : {"wordcount", "validatorerrors", "validatorwarnings"})
+        EXPECT_EQ(r->getFieldAsNumberByName(q(key)), -1.0f) << key;
+    for (const char *key : {"nonsense", "totalOcurrences", "status", "linkurl"})
+        EXPECT_EQ(r->getFieldAsNumberByName(q(key)), 0.0f) << key;
+    EXPECT_EQ(r->getFieldByName(q("distance")), q("0"));
+    EXPECT_EQ(r->getFieldByName(q("filesize")), q("0kb"));
+    EXPECT_EQ(r->getFieldByName(q("linkcount")), q("0"));
+    EXPECT_EQ(r->getFieldByName(q("onpagecount")), q("0"));
+}
+
+TEST(VaraZadorirUrlFields, ColumnKeysAsTextAndNumber)
+{
+    RecordTestOwner owner;
+    const auto r = VaraZadorirUrl::initWithOwner(&owner);
+    r->setLinkUrl(q("http://h.com/a"), false);
+    r->setRedir(q("http://h.com/b"));
+    owner.linkCounts.insert(q("http://h.com/b"), 7);
+    r->setStatus(q("301 moved permanently"));
+    r->setDistanceFromHome(3);
+    r->setFileSize(5000);
+    r->setFileSizeCompressed(3000);
+    r->setResponseTimeInterval(0.25);
+    r->setLoadTimeInterval(1.5);
+    r->setWordCount(120);
+    r->setRedirectCount(2);
+    r->setValidatorErrors(0);
+    r->setSpellingCount(4);
+    r->setGrammarCount(5);
+    r->setKeywordStuffed(true);
+    r->setHeadContainsNoFollow(true);
+    r->setHeadContainsNoIndex(true);
+    r->setSearchTerms(QStringList{q("x"), q("y")});
+    r->setLinkPageTitle(q("Title"));
+    r->setHeadings(QStringList{q("Main"), q("\tSub"), q("\t\tDeep"), q("Other")});
+    r->addLinkedImage(imageOf(1536));
+    r->addLinkedImage(imageOf(1536));
+    r->addLinkedImage(nullptr);
+    r->setTargetLastModified(q("Wed, 21 Oct 2015 07:28:00 GMT"));
+
+    const struct {
+        const char *key;
+        const char *text;
+        float number;
+    } cases[] = {
+        {"linkurl", "http://h.com/a", 0},
+        {"redir", "http://h.com/b", 0},
+        {"actualurl", "http://h.com/b", 0},
+        {"status", "301 moved permanently", 0},
+        {"distancefromhome", "3", 3},
+        {"distance", "3", 0},
+        {"filesize", "4kb", 4},
+        {"filesizecompressed", "2kb", 2},
+        {"responsetime", "0.25", 0.25f},
+        {"loadtime", "1.5", 1.5f},
+        {"wordcount", "120", 120},
+        {"redirectcount", "2", 2},
+        {"validatorerrors", "0", 0},
+        {"spelling", "4", 4},
+        {"grammar", "5", 5},
+        {"keywordstuffed", "YES", 0},
+        {"robots", "nofollow,noindex", 0},
+        {"searchterms", "x, y", 0},
+        {"linkpagetitle", "Title", 0},
+        {"headings", "Main, Other", 0},
+        {"h1", "Main, Other", 0},
+        {"h2", "\tSub", 0},
+        {"h3", "\t\tDeep", 0},
+        {"h4", "", 0},
+        {"imageqty", "2", 2},
+        {"imageweight", "3 kb", 2},  // one rounding for the text, per image for the number
+        {"linkcount", "7", 7},
+        {"internallinkcount", "0", 0},
+        {"lastmodified", "2015-10-21", 0},
+        {"linkurlhtml", "<a href=\"http://h.com/a\" target=\"_blank\">http://h.com/a</a>", 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(r->getFieldByName(q(c.key)), q(c.text)) << c.key;
+        EXPECT_EQ(r->getFieldAsNumberByName(q(c.key)), c.number) << c.key;
+    }
+    EXPECT_EQ(r->getTotalImageWeightAsNumber(), 2.0f);
+    EXPECT_EQ(r->getFlattenedLinkedImagesArray().size(), 2);
+
+    // The sort values answer the accessor of the key; keys without one answer nothing.
+    EXPECT_EQ(r->valueForKey(q("linkurl")).toString(), q("http://h.com/a"));
+    EXPECT_EQ(r->valueForKey(q("linkcount")).toString(), q("7"));
+    EXPECT_FALSE(r->valueForKey(q("h1")).isValid());
+    EXPECT_FALSE(r->valueForKey(q("Status")).isValid());
+}
+
+TEST(VaraZadorirUrlFields, TotalOccurrencesHasTwoSpellings)
+{
+    RecordTestOwner owner;
+    const auto r = VaraZadorirUrl::initWithOwner(&owner);
+    r->setLinkUrl(q("http://h.com/shoes/red-shoes"), false);
+    ASSERT_TRUE(r->countSEOTerm(q("shoes")));
+    EXPECT_EQ(r->getFieldByName(q("totalOcurrences")), q("2"));
+    EXPECT_EQ(r->getFieldAsNumberByName(q("totalOcurrences")), 0.0f);
+    EXPECT_EQ(r->getFieldByName(q("totalocurrences")), q(""));
+    EXPECT_EQ(r->getFieldAsNumberByName(q("totalocurrences")), 2.0f);
+}
+
+TEST(VaraZadorirUrlFields, ShortenedUrlsAndEscapedLinks)
+{
+    const QString fifty = q("http://h.com/") + QString(37, u'a');
+    const QString fiftyOne = fifty + q("b");
+    ASSERT_EQ(fifty.size(), 50);
+    EXPECT_EQ(VaraZadorirUrl::truncateURLByAddingElipsisInMiddle(fifty), fifty);
+    const QString shortened = VaraZadorirUrl::truncateURLByAddingElipsisInMiddle(fiftyOne);
+    EXPECT_EQ(shortened, fiftyOne.left(23) + q("...") + fiftyOne.right(27));
+    EXPECT_EQ(shortened.size(), 53);
+
+    const auto r = VaraZadorirUrl::initWithOwner(nullptr);
+    EXPECT_EQ(r->getFieldByName(q("linkredirhtml")), q("<a href=\"\" target=\"_blank\"></a>"));
+    r->setLinkUrl(q("http://h.com/\"><script>&"), false);
+    EXPECT_EQ(r->getLinkUrlHTML(),
+              q("<a href=\"http://h.com/&quot;&gt;&lt;script&gt;&amp;\" target=\"_blank\">"
+                "http://h.com/&quot;&gt;&lt;script&gt;&amp;</a>"));
+}
+
+TEST(VaraZadorirUrlFields, DepthSizesAndDerivedGetters)
+{
+    const struct {
+        int first;
+        int second;
+        int expected;
+    } depths[] = {{0, 5, 5}, {5, 3, 3}, {3, 7, 3}, {3, 0, 0}, {0, 9, 9}, {-2, 4, 4}};
+    for (const auto &d : depths) {
+        const auto r = VaraZadorirUrl::initWithOwner(nullptr);
+        r->setDistanceFromHome(d.first);
+        r->setDistanceFromHome(d.second);
+        EXPECT_EQ(r->getDistanceFromHome(), d.expected) << d.first << " then " << d.second;
+    }
+
+    const auto r = VaraZadorirUrl::initWithOwner(nullptr);
+    r->setFileSize(2047);
+    r->setFileSizeCompressed(2047);
+    EXPECT_EQ(r->getFileSizeInBytes(), 2047);
+    EXPECT_EQ(r->getFileSizeInKBytes(), 1);
+    EXPECT_EQ(r->getFileSizeCompressed(), q("1kb"));
+    r->setHeadings(QStringList{q("x")});
+    r->setHeadings(std::nullopt);
+    EXPECT_FALSE(r->getHeadings().has_value());
+    EXPECT_EQ(r->getH1s(), q(""));
+
+    const struct {
+        const char *url;
+        bool image;
+        bool pdf;
+        qint64 depth;
+    } urls[] = {
+        {"http://h.com/dir/file.html", false, false, 2},
+        {"http://h.com/dir/", false, false, 1},
+        {"http://h.com/", false, false, 0},
+        {"http://h.com", false, false, 0},
+        {"http://h.com/PHOTO.JPG", true, false, 1},
+        {"http://h.com/a.jpeg", true, false, 1},
+        {"http://h.com/a.svg", false, false, 1},
+        {"http://h.com/doc.pdfx", false, true, 1},
+        {"http://h.com/my dir/a b.gif", true, false, 2},  // depth through the encoded form
+        {"\x01\x02", false, false, 0},
+    };
+    for (const auto &u : urls) {
+        const auto rec = VaraZadorirUrl::initWithOwner(nullptr);
+        rec->setLinkUrl(q(u.url), false);
+        EXPECT_EQ(rec->getIsImage(), u.image) << u.url;
+        EXPECT_EQ(rec->getIsPDF(), u.pdf) << u.url;
+        EXPECT_EQ(rec->getDirectoryDepth(), u.depth) << u.url;
+    }
+
+    const struct {
+        const char *header;
+        const char *date;
+    } dates[] = {
+        {"Wed, 21 Oct 2015 07:28:00 GMT", "2015-10-21"},
+        {"Wednesday, 21-Oct-15 07:28:00 GMT", "2015-10-21"},
+        {"Wed Oct 21 07:28:00 2015", "2015-10-21"},
+        {"2015-10-21T07:28:00Z", "2015-10-21"},
+        {"yesterday-ish", ""},
+        {"", ""},
+        {"Wed, 31 Feb 2015 07:28:00 GMT", ""},
+    };
+    for (const auto &d : dates) {
+        const auto rec = VaraZadorirUrl::initWithOwner(nullptr);
+        EXPECT_EQ(rec->getLastmodified(), q(""));
+        rec->setTargetLastModified(q(d.header));
+        EXPECT_EQ(rec->getLastmodified(), q(d.date)) << d.header;
+    }
+}
