@@ -1,0 +1,1699 @@
+#include "HlvnParser.h"
+
+#include "HlvnXmlTag.h"
+#include "HtmlEntities.h"
+#include "HttpTransport.h"
+#include "Log.h"
+#include "URLEncoding.h"
+#include "UserDefaults.h"
+
+#include <QByteArrayView>
+#include <QUrl>
+#include <cstring>
+
+namespace {
+
+constexpr int kValueBufferSize = 1000;
+constexpr int kValueLimit = 998;
+
+// Scanner whitespace: exactly space, TAB, LF and CR.
+inline bool isScannerSpace(unsigned char b)
+{
+    return b == ' ' || b == '\t' || b == '\n' || b == '\r';
+}
+
+// The platform's whitespace-and-newline set asked for one byte: TAB to CR and space; bytes 0x80 to
+// 0xFF are never members.
+inline bool isWhitespaceSet(unsigned char b)
+{
+    return b == ' ' || (b >= 0x09 && b <= 0x0D);
+}
+
+// A keyword character: ASCII letters match in either case, everything else exactly.
+inline bool matches(unsigned char b, char k)
+{
+    if (k >= 'a' && k <= 'z')
+        return (b | 0x20) == static_cast<unsigned char>(k);
+    return b == static_cast<unsigned char>(k);
+}
+
+// A plain recogniser: advances on the next keyword character, falls back to 0 on any other byte (the
+// failing byte is not offered again as a first character). wsMask bit k set: scanner whitespace keeps
+// state k. Answers true when the keyword completes; the state is then 0 again.
+template <size_t N>
+inline bool recognise(int &state, unsigned char b, const char (&keyword)[N], unsigned wsMask = 0)
+{
+    if (matches(b, keyword[state])) {
+        if (++state == int(N - 1)) {
+            state = 0;
+            return true;
+        }
+    } else if (state && ((wsMask >> state) & 1u) && isScannerSpace(b)) {
+        // keeps its state
+    } else {
+        state = 0;
+    }
+    return false;
+}
+
+// Comment end: two or more '-' followed directly by '>'.
+inline bool commentEnds(int &state, unsigned char b)
+{
+    if (b == '-') {
+        if (state < 2)
+            ++state;
+        return false;
+    }
+    const bool done = b == '>' && state >= 2;
+    state = 0;
+    return done;
+}
+
+struct ValueBuffer {
+    char bytes[kValueBufferSize];
+    int count = 0;
+    bool cut = false;  // a byte did not fit
+
+    inline bool add(unsigned char b)
+    {
+        if (count < kValueLimit) {
+            bytes[count++] = char(b);
+            return true;
+        }
+        cut = true;
+        return false;
+    }
+    void clear()
+    {
+        count = 0;
+        cut = false;
+    }
+};
+
+bool isAsciiOnly(const char *p, qint64 n)
+{
+    for (qint64 i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) & 0x80)
+            return false;
+    return true;
+}
+
+// Encodings in which ASCII bytes stand for themselves, so an all-ASCII value needs no converter.
+bool asciiCompatible(HsStringEncoding e)
+{
+    switch (e) {
+    case HsEncoding::None:
+    case HsEncoding::ASCII:
+    case HsEncoding::UTF8:
+    case HsEncoding::ISOLatin1:
+    case HsEncoding::ISOLatin2:
+    case HsEncoding::WindowsCP1250:
+    case HsEncoding::WindowsCP1251:
+    case HsEncoding::WindowsCP1252:
+    case HsEncoding::WindowsCP1253:
+    case HsEncoding::WindowsCP1254:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Decodes with one encoding. A value cut at its limit may end inside a multi-byte character: then up
+// to three trailing bytes are dropped so that the value keeps its encoding instead of falling back.
+// Length of an incomplete UTF-8 sequence at the end of the bytes, 0 when the last character is whole.
+qint64 incompleteUtf8Tail(const char *p, qint64 n)
+{
+    for (qint64 back = 1; back <= 4 && back <= n; ++back) {
+        const unsigned char c = static_cast<unsigned char>(p[n - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;  // continuation byte
+        const qint64 need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return back < need ? back : 0;
+    }
+    return 0;
+}
+
+std::optional<QString> decodeValue(const char *p, qint64 n, HsStringEncoding e, bool cutAtLimit)
+{
+    std::optional<QString> s = TextEncoding::decode(p, n, e);
+    if (s || !cutAtLimit || e == HsEncoding::ISOLatin1)
+        return s;
+    if (e == HsEncoding::UTF8) {
+        const qint64 tail = incompleteUtf8Tail(p, n);
+        return tail ? TextEncoding::decode(p, n - tail, e) : std::nullopt;
+    }
+    for (qint64 drop = 1; drop <= 3 && drop < n; ++drop) {
+        s = TextEncoding::decode(p, n - drop, e);
+        if (s)
+            return s;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> decodeBytes(const char *p, qint64 n, HsStringEncoding useEncoding, bool cutAtLimit,
+                                   bool logFailure)
+{
+    if (asciiCompatible(useEncoding) && isAsciiOnly(p, n))
+        return QString::fromLatin1(p, n);
+    if (useEncoding != 0) {
+        if (auto s = decodeValue(p, n, useEncoding, cutAtLimit))
+            return s;
+        if (logFailure)
+            hsLog(1, QStringLiteral("unable to make string using encoding %1, trying other encodings")
+                         .arg(qulonglong(useEncoding)));
+    }
+    for (HsStringEncoding e : {HsEncoding::UTF8, HsEncoding::ISOLatin1, HsEncoding::Unicode, HsEncoding::ASCII})
+        if (auto s = decodeValue(p, n, e, cutAtLimit))
+            return s;
+    return std::nullopt;
+}
+
+// NSString-style path extension of a URL text: after the last "." of the last path component.
+QString pathExtension(const QString &text)
+{
+    QString last = text;
+    while (last.endsWith(u'/'))
+        last.chop(1);
+    last = last.mid(last.lastIndexOf(u'/') + 1);
+    const qsizetype dot = last.lastIndexOf(u'.');
+    if (dot <= 0 || dot == last.size() - 1)
+        return QString();
+    return last.mid(dot + 1);
+}
+
+}  // namespace
+
+// State shared by the head and the body pass.
+struct HlvnParser::PassState {
+    ValueBuffer title, description, keywords, canonical, base, linkedFile, source;
+    ValueBuffer linkText, heading, alt;
+
+    bool inTag = false;
+    bool inComment = false;
+    int commentStartRec = 0;
+    int commentEndRec = 0;
+    bool inHrefValue = false;
+    bool canonicalSeen = false;
+    int nofollowRec = 0;
+    bool headEnded = false;
+    bool bodyStarted = false;
+};
+
+QVariantMap HlvnParser::LinkRecord::toDictionary() const
+{
+    QVariantMap m;
+    if (!urlArray.isEmpty())
+        m.insert(QStringLiteral("urlArray"), urlArray);
+    if (linkText)
+        m.insert(QStringLiteral("linkText"), *linkText);
+    if (altText)
+        m.insert(QStringLiteral("altText"), *altText);
+    m.insert(QStringLiteral("nofollow"), nofollow);
+    return m;
+}
+
+HlvnParser::HlvnParser()
+{
+    m_collection.reserve(100);
+}
+
+HlvnParser::~HlvnParser() = default;
+
+// ---------------------------------------------------------------------------------------------------
+// Construction
+
+std::unique_ptr<HlvnParser> HlvnParser::initWithData(const QByteArray &data, bool withSEO, bool checkNoIndex,
+                                                     bool images, HsStringEncoding useEncoding, bool plainTextMode)
+{
+    Q_UNUSED(checkNoIndex);
+    std::unique_ptr<HlvnParser> p(new HlvnParser);
+    p->m_checkImages = images;
+
+    if (!plainTextMode) {
+        const QByteArrayView d(data);
+        const bool anchor = d.contains("<a") || d.contains("<A");
+        if (anchor && d.contains("href")) {
+        } else if (anchor && d.contains("HREF")) {
+        } else if (d.contains("frameset") || d.contains("FRAMESET")) {
+        } else if (pageIsMetaRefresh(data)) {
+            p->m_metaRefreshURL = pullOutMetaRefreshUrl(data);
+            if (!p->m_metaRefreshURL)
+                return nullptr;
+        } else {
+            return nullptr;
+        }
+    }
+
+    p->m_plaintextMode = plainTextMode;
+    p->m_useEncoding = useEncoding;
+    if (useEncoding == 0)
+        hsLog(1, QStringLiteral("parser initiated with nil text encoding"));
+
+    if (const auto charset = extractCharsetFromHTML(data)) {
+        if (const HsStringEncoding e = encodingForCharset(*charset))
+            p->m_useEncoding = e;
+    }
+
+    if (data.isEmpty()) {
+        hsLog(1, QStringLiteral("parser initiated with nil or no data"));
+        return nullptr;
+    }
+    p->m_data = data;
+    p->m_seoOn = withSEO;
+    p->m_xmlMode = false;
+    p->m_l = data.size();
+    p->m_counter = 0;
+    p->m_wordCount = 0;
+
+    if (!p->m_metaRefreshURL)
+        p->bigKahunaPass();
+    return p;
+}
+
+std::unique_ptr<HlvnParser> HlvnParser::initWithUrl(const QString &urlString)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    const QVariant agent = defaults.objectForKey(QStringLiteral("userAgentString"));
+    std::optional<QString> userAgent;
+    if (agent.isValid() && !agent.isNull())
+        userAgent = agent.toString();
+
+    static const QStringList refused = {QStringLiteral("DOC"), QStringLiteral("MOV"), QStringLiteral("WAV"),
+                                        QStringLiteral("MP3"), QStringLiteral("ZIP"), QStringLiteral("MPG"),
+                                        QStringLiteral("MP4"), QStringLiteral("PDF")};
+    if (refused.contains(pathExtension(urlString).toUpper()))
+        return nullptr;
+
+    QUrl url(urlString, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        url = QUrl(URLEncoding::encodedURLString(urlString), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) {
+        hsLog(1, QStringLiteral("url is badly formed"));
+        return nullptr;
+    }
+    // Only the web is fetched; a file: or other scheme is never read from here.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return nullptr;
+
+    // The request runs on a worker thread while this thread waits. Redirects are followed (as a
+    // synchronous load does), to http and https targets only, a bounded number of times.
+    HttpResult r;
+    for (int hop = 0; hop <= 10; ++hop) {
+        HttpRequest request;
+        request.url = url;
+        request.timeoutSeconds = 60.0;
+        request.totalTimeoutSeconds = 60.0;
+        if (userAgent)
+            request.setHeader("User-Agent", userAgent->toUtf8());
+        r = HttpTransport::fetchSynchronously(request);
+        if (!r.ok() || !r.response->isRedirect())
+            break;
+        const QUrl next = r.response->redirectTarget();
+        const QString nextScheme = next.scheme().toLower();
+        if (!next.isValid() || (nextScheme != QLatin1String("http") && nextScheme != QLatin1String("https")))
+            break;
+        url = next;
+    }
+    if (!r.ok() || r.body.isEmpty())
+        return nullptr;
+    if (!r.response->hasHeader("Content-Type")) {
+        hsLog(1, QStringLiteral("can't establish content type for %1").arg(urlString));
+        return nullptr;
+    }
+    const QByteArray ct = r.response->header("Content-Type");
+    if (!ct.contains("html"))
+        return nullptr;
+
+    // The encoding the server reports, UTF-8 when it names none.
+    HsStringEncoding encoding = HsEncoding::UTF8;
+    const qsizetype cs = ct.toLower().indexOf("charset=");
+    if (cs >= 0) {
+        QByteArray name = ct.mid(cs + 8);
+        const qsizetype semi = name.indexOf(';');
+        if (semi >= 0)
+            name.truncate(semi);
+        name = name.trimmed();
+        if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
+            name = name.mid(1, name.size() - 2);
+        if (const HsStringEncoding e = TextEncoding::fromIanaName(QString::fromLatin1(name)))
+            encoding = e;
+    }
+    return initWithData(r.body, true, false, false, encoding, defaults.boolForKey(QStringLiteral("plainTextMode")));
+}
+
+std::optional<QString> HlvnParser::extractCharsetFromHTML(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return std::nullopt;
+    const QByteArrayView d(data);
+    qsizetype end = d.indexOf("body");
+    if (end < 0)
+        end = d.indexOf("BODY");
+    if (end < 0)
+        end = d.size() - 1;
+    const QByteArrayView head = d.first(end);
+    qsizetype at = head.indexOf("charset");
+    if (at < 0)
+        at = head.indexOf("CHARSET");
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype from = at + 7;
+    const qsizetype close = head.indexOf('>', from);
+    if (close < 0)
+        return std::nullopt;
+    const QByteArrayView raw = head.sliced(from, close - from);
+    if (!isAsciiOnly(raw.data(), raw.size()))
+        return std::nullopt;
+    qsizetype a = 0, b = raw.size();
+    auto trimmable = [](char c) { return c == ' ' || c == '=' || c == '"' || c == '\''; };
+    while (a < b && trimmable(raw[a]))
+        ++a;
+    while (b > a && trimmable(raw[b - 1]))
+        --b;
+    return QString::fromLatin1(raw.data() + a, b - a);
+}
+
+HsStringEncoding HlvnParser::encodingForCharset(const QString &name)
+{
+    if (name.contains(QLatin1String("8859-1")) && !name.contains(QLatin1String("8859-10")))
+        return HsEncoding::ISOLatin1;
+    if (name.contains(QLatin1String("8859-2")))
+        return HsEncoding::ISOLatin2;
+    if (name.contains(QLatin1String("1252")))
+        return HsEncoding::WindowsCP1252;
+    if (name.contains(QLatin1String("620")))
+        return HsEncoding::ISOLatinThai;
+    if (name.contains(QLatin1String("874")))
+        return HsEncoding::DOSThai;
+    if (name.contains(QLatin1String("Shift_JIS")))
+        return HsEncoding::ShiftJIS;
+    if (name.contains(QLatin1String("HZ-GB-2312")))
+        return HsEncoding::HZ_GB_2312;
+    if (name.contains(QLatin1String("2312-80")))
+        return HsEncoding::GB_2312_80;
+    if (name.contains(QLatin1String("Big5")))
+        return HsEncoding::Big5;
+    if (name.contains(QLatin1String("2312")))
+        return HsEncoding::DOSChineseSimplif;
+    return 0;
+}
+
+bool HlvnParser::pageIsMetaRefresh(const QByteArray &data)
+{
+    const QByteArrayView d(data);
+    if ((d.contains("<a") || d.contains("<A")) && d.contains("href"))
+        return false;
+    if (d.size() < 50)
+        return false;
+    return d.contains("refresh") || d.contains("Refresh") || d.contains("REFRESH");
+}
+
+std::optional<QString> HlvnParser::pullOutMetaRefreshUrl(const QByteArray &data)
+{
+    const std::optional<QString> decoded = TextEncoding::decode(data, HsEncoding::UTF8);
+    if (!decoded)
+        return std::nullopt;
+    const QString &text = *decoded;
+    const qsizetype refresh = text.indexOf(QLatin1String("refresh"), 0, Qt::CaseInsensitive);
+    if (refresh < 0) {
+        hsLog(1, QStringLiteral("unable to find refresh"));
+        return std::nullopt;
+    }
+    const qsizetype content = text.indexOf(QLatin1String("content"), refresh + 7, Qt::CaseInsensitive);
+    if (content < 0) {
+        hsLog(1, QStringLiteral("unable to find content"));
+        return std::nullopt;
+    }
+    const qsizetype afterContent = content + 7;
+    QChar separator = u'"';
+    qsizetype open = text.indexOf(separator, afterContent);
+    if (open < 0) {
+        separator = u'\'';
+        open = text.indexOf(separator, afterContent);
+    }
+    if (open < 0) {
+        hsLog(1, QStringLiteral("unable to find separator"));
+        return std::nullopt;
+    }
+    const qsizetype close = text.indexOf(separator, open + 1);
+    const QString value = close < 0 ? text.mid(open + 1) : text.mid(open + 1, close - open - 1);
+    const qsizetype eq = value.indexOf(u'=');
+    if (eq < 0)
+        return std::nullopt;
+    QString target = value.mid(eq + 1);
+    while (target.endsWith(u'\''))
+        target.chop(1);
+    while (target.startsWith(u'\''))
+        target.remove(0, 1);
+    return target;
+}
+
+void HlvnParser::reset()
+{
+    m_counter = 0;
+    m_wordCount = 0;
+}
+
+bool HlvnParser::getNextByte()
+{
+    if (m_counter == m_l)
+        return false;
+    m_aBuffer = static_cast<unsigned char>(m_data.constData()[m_counter]);
+    ++m_counter;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Text helpers
+
+QString HlvnParser::unescapedStringFromBuffer(const char *buffer, qint32 length, bool returnsAreSeparators,
+                                              HsStringEncoding encoding, bool cutAtLimit)
+{
+    if (length <= 0 || !buffer)
+        return QString(QLatin1String(""));
+    std::optional<QString> decoded = decodeBytes(buffer, length, encoding, cutAtLimit, true);
+    if (!decoded)
+        return QString(QLatin1String(""));
+    QString s = unescapeEntities(*decoded).trimmed();
+    if (!returnsAreSeparators) {
+        if (s.contains(u'\r'))
+            s.remove(u'\r');
+        if (s.contains(u'\n'))
+            s.remove(u'\n');
+        return s;
+    }
+    s.replace(u'\r', u' ');
+    s.replace(u'\n', u' ');
+    // One left-to-right pass that makes each pair of spaces one space.
+    const qsizetype pair = s.indexOf(QLatin1String("  "));
+    if (pair < 0)
+        return s;
+    QString out;
+    out.reserve(s.size());
+    out.append(QStringView(s).first(pair));
+    for (qsizetype i = pair; i < s.size(); ++i) {
+        if (s[i] == u' ' && i + 1 < s.size() && s[i + 1] == u' ') {
+            out.append(u' ');
+            ++i;
+        } else {
+            out.append(s[i]);
+        }
+    }
+    return out;
+}
+
+QString HlvnParser::unescapedStringFromBuffer(const char *buffer, qint32 length, bool returnsAreSeparators) const
+{
+    return unescapedStringFromBuffer(buffer, length, returnsAreSeparators, m_useEncoding, false);
+}
+
+QString HlvnParser::unescapedStringFromBuffer(const char *buffer, qint32 length) const
+{
+    return unescapedStringFromBuffer(buffer, length, false);
+}
+
+QString HlvnParser::unescapedStringFromBufferForTextContent(const char *buffer, qint32 length) const
+{
+    return unescapedStringFromBuffer(buffer, length, true);
+}
+
+QString HlvnParser::unescapeEntities(const QString &text)
+{
+    return HtmlEntities::unescape(text);
+}
+
+void HlvnParser::trimThisCharacter(char character, char *fromUrl)
+{
+    if (!fromUrl || character == 0)
+        return;
+    size_t len = std::strlen(fromUrl);
+    while (len > 0 && fromUrl[len - 1] == character)
+        --len;
+    size_t start = 0;
+    while (start < len && fromUrl[start] == character)
+        ++start;
+    std::memmove(fromUrl, fromUrl + start, len - start);
+    fromUrl[len - start] = '\0';
+}
+
+bool HlvnParser::array(const QStringList &array, const QString &containsString)
+{
+    return array.contains(containsString);
+}
+
+QStringList HlvnParser::splitSrcsFromSrcset(const QString &srcset)
+{
+    QStringList result;
+    result.reserve(3);
+    auto firstToken = [](const QString &piece) {
+        // Split at the whitespace-and-newline set and keep the first token (empty when the piece starts
+        // with whitespace, as a split does).
+        qsizetype i = 0;
+        while (i < piece.size() && !piece[i].isSpace())
+            ++i;
+        return piece.left(i);
+    };
+    if (srcset.contains(u',')) {
+        const QStringList pieces = srcset.split(u',');
+        for (const QString &piece : pieces) {
+            const QString candidate = firstToken(piece.trimmed());
+            if (!array(result, candidate))
+                result.append(candidate);
+        }
+    } else {
+        result.append(firstToken(srcset));
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Link records
+
+void HlvnParser::addURLToCollection(const QString &url)
+{
+    m_currentDictionary.urlArray.append(url);
+}
+
+void HlvnParser::addURLsToCollection(const QStringList &urls)
+{
+    m_currentDictionary.urlArray.append(urls);
+}
+
+void HlvnParser::addLinkTextToCollection(const QString &text)
+{
+    m_currentDictionary.linkText = text;
+}
+
+void HlvnParser::addAltTextToCollection(const QString &text)
+{
+    m_currentDictionary.altText = text;
+}
+
+void HlvnParser::addLinkedFileToCollection(const QString &url)
+{
+    if (!m_linkedFiles)
+        return;
+    addURLToCollection(url);
+    addLinkTextToCollection(QStringLiteral("[linked file]"));
+}
+
+void HlvnParser::addFormActionToCollection(const QString &url)
+{
+    if (!m_formActions)
+        return;
+    addURLToCollection(url);
+    addLinkTextToCollection(QStringLiteral("form action"));
+}
+
+void HlvnParser::addHeadingToCollection(const QString &heading, qint32 level)
+{
+    if (!m_headingCollection) {
+        m_headingCollection.emplace();
+        m_headingCollection->reserve(10);
+    }
+    const QString text = heading.trimmed();
+    if (text.isEmpty())
+        return;
+    m_headingCollection->append(QString(qMax(0, level - 1), u'\t') + text);
+}
+
+void HlvnParser::underlineData()
+{
+    m_currentDictionary.nofollow = m_nofollow;
+    m_nofollow = false;
+    m_collection.append(std::move(m_currentDictionary));
+    m_currentDictionary = LinkRecord();
+}
+
+std::optional<QString> HlvnParser::getNextHref()
+{
+    if (m_xmlMode)
+        return getNextXml();
+    if (m_plaintextMode)
+        return getNextHttp();
+    if (m_metaRefreshURL) {
+        if (m_cursor == 0) {
+            m_cursor = 1;
+            return *m_metaRefreshURL;
+        }
+        return std::nullopt;
+    }
+    while (m_cursor < m_collection.size()) {
+        const LinkRecord &record = m_collection.at(m_cursor);
+        if (m_subCursor < record.urlArray.size()) {
+            QString url = record.urlArray.at(m_subCursor++);
+            UserDefaults &defaults = UserDefaults::standard();
+            const QString key = QStringLiteral("trimWhitespace");
+            if (!defaults.objectExists(key) || defaults.boolForKey(key)) {
+                auto trimmable = [](QChar c) { return c == u'\'' || c == u'"' || c == u' '; };
+                qsizetype a = 0, b = url.size();
+                while (a < b && trimmable(url[a]))
+                    ++a;
+                while (b > a && trimmable(url[b - 1]))
+                    --b;
+                if (a > 0 || b < url.size())
+                    url = url.mid(a, b - a);
+            }
+            return url;
+        }
+        ++m_cursor;
+        m_subCursor = 0;
+    }
+    return std::nullopt;
+}
+
+QString HlvnParser::getLinkText() const
+{
+    if (m_plaintextMode || m_xmlMode || m_cursor < 0 || m_cursor >= m_collection.size())
+        return QString(QLatin1String(""));
+    const LinkRecord &record = m_collection.at(m_cursor);
+    if (record.linkText && !record.linkText->isEmpty())
+        return *record.linkText;
+    if (record.altText && !record.altText->isEmpty())
+        return QStringLiteral("[alt]: ") + *record.altText;
+    return QString(QLatin1String(""));
+}
+
+bool HlvnParser::lastLinkWasNofollow() const
+{
+    if (m_plaintextMode || m_xmlMode || m_cursor < 0 || m_cursor >= m_collection.size())
+        return false;
+    return m_collection.at(m_cursor).nofollow;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The HTML pass
+
+void HlvnParser::bigKahunaPass()
+{
+    if (m_plaintextMode || m_xmlMode)
+        return;
+    UserDefaults &defaults = UserDefaults::standard();
+    m_linkedFiles = defaults.boolForKey(QStringLiteral("linkedFiles"));
+    m_formActions = defaults.boolForKey(QStringLiteral("formActions"));
+    auto state = std::make_unique<PassState>();
+    headPass(*state);
+    bodyPass(*state);
+}
+
+void HlvnParser::headPass(PassState &s)
+{
+    m_isScriptOrComment = false;
+    m_headContainsNoFollow = false;
+    m_headContainsNoIndex = false;
+    m_nofollow = false;
+
+    const unsigned char *data = reinterpret_cast<const unsigned char *>(m_data.constData());
+    const qint64 l = m_l;
+    qint64 counter = m_counter;
+    unsigned char b = m_aBuffer;
+    const bool seoOn = m_seoOn;
+
+    unsigned char quote = ' ';
+    bool &inTag = s.inTag;
+    bool &inComment = s.inComment;
+    bool &inHrefValue = s.inHrefValue;
+    bool &canonicalSeen = s.canonicalSeen;
+    bool inMeta = false, ogSeen = false, twitterSeen = false, takeDescription = false, takeKeywords = false;
+    bool inContentValue = false, baseSeen = false, inLinkTag = false, inScript = false, inSourceValue = false;
+
+    int titleRec = 0;  // 1..5 matching "<title", 6 skipping attributes, 7 collecting
+    int metaRec = 0, ogRec = 0, twitterRec = 0, descriptionRec = 0, keywordsRec = 0, noindexRec = 0;
+    int contentRec = 0;  // 1..6 matching "content", 7 waiting for '=', 8 waiting for a quote
+    int canonicalRec = 0;
+    int hrefRec = 0;  // 1..3 matching "href", 4 waiting for '=', 5 waiting for the value, 6 unquoted value
+    int baseRec = 0, linkRec = 0, bodyRec = 0;
+    int headEndRec = 0;  // 1..5 matching "</head", 6 waiting for the byte after it
+    int scriptSrcRec = 0;  // 1..2 matching "src", 3 waiting for '=', 4 waiting for the value
+    int scriptStartRec = 0, scriptEndRec = 0;
+
+    while (!s.headEnded && !s.bodyStarted) {
+        if (counter == l)
+            break;
+        b = data[counter++];
+
+        // 1. Tag edges.
+        if (b == '>') {
+            quote = 0;
+            scriptSrcRec = 0;
+            linkRec = 0;
+            canonicalRec = 0;
+        } else if (b == '<') {
+            inLinkTag = false;
+            canonicalSeen = false;
+        }
+
+        // 2. Linked file of a link tag.
+        if (inLinkTag && inHrefValue && !canonicalSeen) {
+            if (b == quote || b == '>') {
+                inHrefValue = false;
+                addLinkedFileToCollection(unescapedStringFromBuffer(s.linkedFile.bytes, s.linkedFile.count, false,
+                                                                    m_useEncoding, s.linkedFile.cut));
+                underlineData();
+                s.linkedFile.clear();
+                quote = 0;
+                if (b == '>')
+                    inLinkTag = false;
+            } else {
+                s.linkedFile.add(b);
+            }
+        }
+
+        // 3. Script source.
+        if (inScript && inSourceValue) {
+            if (b == quote || b == '>') {
+                inSourceValue = false;
+                addLinkedFileToCollection(unescapedStringFromBuffer(s.source.bytes, s.source.count, false,
+                                                                    m_useEncoding, s.source.cut));
+                underlineData();
+                s.source.clear();
+                quote = 0;
+                if (b == '>')
+                    inScript = false;
+            } else {
+                s.source.add(b);
+            }
+        }
+
+        // 4, 5. Comments.
+        if (inComment && commentEnds(s.commentEndRec, b))
+            inComment = false;
+        if (recognise(s.commentStartRec, b, "<!--"))
+            inComment = true;
+
+        // 6. Outside comments.
+        if (!inComment) {
+            if (b == '<') {
+                if (!inScript)
+                    inTag = true;
+            } else if (b == '>') {
+                inTag = false;
+                metaRec = descriptionRec = keywordsRec = ogRec = twitterRec = contentRec = canonicalRec = 0;
+                hrefRec = baseRec = 0;
+                inMeta = takeDescription = takeKeywords = ogSeen = twitterSeen = inContentValue = false;
+                canonicalSeen = inHrefValue = baseSeen = false;
+            }
+
+            // 6b. Title.
+            if (titleRec == 7) {
+                if (b == '<')
+                    titleRec = 1;
+                else
+                    s.title.add(b);
+            } else if (titleRec == 6) {
+                if (b == '>')
+                    titleRec = 7;
+            } else if (matches(b, "<title"[titleRec])) {
+                ++titleRec;
+            } else {
+                titleRec = 0;
+            }
+
+            // 6c. Meta facts.
+            if (seoOn) {
+                if (recognise(metaRec, b, "<meta", 1u << 1))
+                    inMeta = true;
+                if (inMeta) {
+                    if (takeDescription && inContentValue) {
+                        if (b == quote)
+                            takeDescription = inContentValue = false;
+                        else
+                            s.description.add(b);
+                    }
+                    if (takeKeywords && inContentValue) {
+                        if (b == quote)
+                            takeKeywords = inContentValue = false;
+                        else
+                            s.keywords.add(b);
+                    }
+                    if (recognise(ogRec, b, "og:"))
+                        ogSeen = true;
+                    if (recognise(twitterRec, b, "twitter:"))
+                        twitterSeen = true;
+                    if (recognise(descriptionRec, b, "description") && !ogSeen && !twitterSeen)
+                        takeDescription = true;
+                    if (recognise(keywordsRec, b, "keywords") && !ogSeen && !twitterSeen)
+                        takeKeywords = true;
+                    if (contentRec < 7) {
+                        if (recognise(contentRec, b, "content"))
+                            contentRec = 7;
+                    } else if (contentRec == 7) {
+                        if (b == '=')
+                            contentRec = 8;
+                    } else if (b == '"' || b == '\'') {
+                        inContentValue = true;
+                        quote = b;
+                        contentRec = 0;
+                    }
+                    if (recognise(noindexRec, b, "noindex"))
+                        m_headContainsNoIndex = true;
+                    if (recognise(s.nofollowRec, b, "nofollow"))
+                        m_headContainsNoFollow = true;
+                }
+            }
+
+            // 6d. Canonical value.
+            if (canonicalSeen && inHrefValue && inTag && !inScript) {
+                if (b == quote)
+                    canonicalSeen = inHrefValue = false;
+                else
+                    s.canonical.add(b);
+            }
+            // 6e. Canonical recogniser; not inside an href value, whose URL may well contain the word.
+            if (inTag && !inScript && !inHrefValue && hrefRec != 6 &&
+                recognise(canonicalRec, b, "canonical")) {
+                canonicalSeen = true;
+                s.canonical.clear();
+            }
+            // 6f. Base value.
+            if (baseSeen && inHrefValue) {
+                if (b == quote)
+                    baseSeen = inHrefValue = false;
+                else
+                    s.base.add(b);
+            }
+            // 6g. Href recogniser.
+            switch (hrefRec) {
+            case 4:
+                if (matches(b, 'l'))
+                    hrefRec = 0;
+                else if (b == '=')
+                    hrefRec = 5;
+                break;
+            case 5:
+                if (b == '"' || b == '\'') {
+                    inHrefValue = true;
+                    quote = b;
+                    hrefRec = 0;
+                } else if (!isScannerSpace(b)) {
+                    hrefRec = 6;
+                    if (canonicalSeen)
+                        s.canonical.add(b);
+                    if (baseSeen)
+                        s.base.add(b);
+                }
+                break;
+            case 6:
+                if (!isScannerSpace(b)) {
+                    if (canonicalSeen)
+                        s.canonical.add(b);
+                    if (baseSeen)
+                        s.base.add(b);
+                }
+                break;
+            default:
+                if (recognise(hrefRec, b, "href"))
+                    hrefRec = 4;
+                break;
+            }
+            // 6h, 6i. Base and link tags.
+            if (recognise(baseRec, b, "<base", 1u << 1))
+                baseSeen = true;
+            if (recognise(linkRec, b, "<link", 1u << 1))
+                inLinkTag = true;
+            // 6j. End of the head.
+            if (!inScript) {
+                if (headEndRec == 6) {
+                    headEndRec = 0;
+                    if (!matches(b, 'e'))
+                        s.headEnded = true;
+                } else if (recognise(headEndRec, b, "</head", (1u << 1) | (1u << 2))) {
+                    headEndRec = 6;
+                }
+                if (recognise(bodyRec, b, "<body", 1u << 1))
+                    s.bodyStarted = true;
+            }
+        }
+
+        // 7. Script source attribute.
+        if (inScript && inTag) {
+            switch (scriptSrcRec) {
+            case 3:
+                if (b == '=')
+                    scriptSrcRec = 4;
+                else if (!isScannerSpace(b))
+                    scriptSrcRec = 0;
+                break;
+            case 4:
+                if (b == '"' || b == '\'') {
+                    inSourceValue = true;
+                    quote = b;
+                    scriptSrcRec = 0;
+                } else if (!isScannerSpace(b)) {
+                    s.source.add(b);
+                    inSourceValue = true;
+                    quote = ' ';
+                    scriptSrcRec = 0;
+                }
+                break;
+            default:
+                if (recognise(scriptSrcRec, b, "src"))
+                    scriptSrcRec = 3;
+                break;
+            }
+        }
+
+        // 8, 9. Script start and end.
+        if (recognise(scriptStartRec, b, "<script"))
+            inScript = true;
+        if (recognise(scriptEndRec, b, "</script", 1u << 1))
+            inScript = false;
+    }
+    m_counter = counter;
+    m_aBuffer = b;
+
+    if (!s.headEnded && !s.bodyStarted)
+        m_counter = 0;
+
+    m_metatitle = unescapedStringFromBuffer(s.title.bytes, s.title.count, false, m_useEncoding, s.title.cut);
+    m_metadescription = unescapedStringFromBuffer(s.description.bytes, s.description.count, false, m_useEncoding,
+                                                  s.description.cut);
+    m_keywords = unescapedStringFromBuffer(s.keywords.bytes, s.keywords.count, false, m_useEncoding, s.keywords.cut);
+    m_canonical =
+        unescapedStringFromBuffer(s.canonical.bytes, s.canonical.count, false, m_useEncoding, s.canonical.cut);
+    if (s.base.count == 0)
+        m_codebase.reset();
+    else
+        m_codebase = unescapedStringFromBuffer(s.base.bytes, s.base.count, false, m_useEncoding, s.base.cut);
+}
+
+void HlvnParser::bodyPass(PassState &s)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    const bool consolidate = defaults.boolForKey(QStringLiteral("parserContentConsolidateWhitespace"));
+    const bool includeAlt = defaults.boolForKey(QStringLiteral("parserContentIncludeAltText"));
+    const bool ignoreNav = defaults.boolForKey(QStringLiteral("parserContentIgnoreNav"));
+    const bool ignoreHeader = defaults.boolForKey(QStringLiteral("parserContentIgnoreHeader"));
+    const int headingLevelMax = defaults.integerForKey(QStringLiteral("headingLevelMax"));
+    const bool logAltOverflow = hsLogEnabled(1);
+    const bool headEndedNormally = s.headEnded || s.bodyStarted;
+    const bool checkImages = m_checkImages;
+    const bool seoOn = m_seoOn;
+
+    const unsigned char *data = reinterpret_cast<const unsigned char *>(m_data.constData());
+    const qint64 l = m_l;
+    qint64 counter = m_counter;
+    unsigned char b = m_aBuffer;
+
+    // The visible text: at most one byte per byte read, and never more than l - 2 bytes.
+    QByteArray textBuffer(qMax<qint64>(l, 1), Qt::Uninitialized);
+    char *text = textBuffer.data();
+    qint64 textCount = 0;
+    bool textCut = false;
+
+    ValueBuffer &url = s.source;
+    url.clear();
+    ValueBuffer &linkedFile = s.linkedFile;
+    ValueBuffer &linkText = s.linkText;
+    ValueBuffer &heading = s.heading;
+    ValueBuffer &alt = s.alt;
+
+    bool &inTag = s.inTag;
+    bool &inComment = s.inComment;
+    bool &inHrefValue = s.inHrefValue;
+    const bool canonicalSeen = s.canonicalSeen;
+    bool isSOC = false;
+    bool inScript = false, inStyle = false;
+    bool inAnchor = false, inArea = false, inForm = false, inFrame = false, inImage = false, inLinkTag = false;
+    bool inScriptTag = false, inSrcValue = false, inActionValue = false, srcset = false, pendingSrcset = false;
+    bool linkOpen = false, inNav = false, inHeader = false, inFooter = false, inWord = false;
+    int headingLevel = 0;
+    unsigned char quote = ' ';
+
+    int altRec = 0;        // 1..2 "alt", 3 waiting for '=', 4 waiting for the value, 5 in the value
+    int anchorRec = 0;     // 1 after '<', 2 after 'a'
+    int hrefRec = 0;       // 1 after whitespace, 2..4 "ref", 5 waiting for '=', 6 waiting for the value
+    int actionRec = 0;     // 1..5 "action", 6 waiting for '=', 7 waiting for the value
+    int srcRec = 0;        // 1..2 "src", 3 after "src", 4..5 "se", 6 waiting for '=', 7 waiting for the value
+    int imgRec = 0, linkTagRec = 0, closeAnchorRec = 0, frameRec = 0, formRec = 0;
+    int navOpenRec = 0, navCloseRec = 0, headerOpenRec = 0, headerCloseRec = 0, footerOpenRec = 0,
+        footerCloseRec = 0;
+    int headingOpenRec = 0, headingCloseRec = 0;
+    int scriptStartRec = 0;  // 7 = complete, until the next '<'
+    int selfCloseRec = 0, styleRec = 0, styleEndRec = 0, scriptEndRec = 0;
+
+    const bool ignoring = ignoreNav || ignoreHeader;
+    auto addText = [&](unsigned char c) {
+        if (textCount >= l - 2) {
+            textCut = true;
+            return;
+        }
+        if (ignoring && (inNav || inHeader || inFooter))
+            return;
+        if (consolidate && textCount >= 2 && isWhitespaceSet(c)) {
+            if (!isWhitespaceSet(static_cast<unsigned char>(text[textCount - 1])))
+                text[textCount++] = ' ';
+            return;
+        }
+        text[textCount++] = char(c);
+    };
+    auto addSeparator = [&]() {
+        if (textCount >= l - 2)
+            return;
+        if (ignoring && (inNav || inHeader || inFooter))
+            return;
+        if (consolidate && textCount >= 2 && isWhitespaceSet(static_cast<unsigned char>(text[textCount - 1])))
+            return;
+        text[textCount++] = ' ';
+    };
+    auto valueText = [&](const ValueBuffer &v) {
+        return unescapedStringFromBuffer(v.bytes, v.count, false, m_useEncoding, v.cut);
+    };
+    // Recognisers of an element start that allow whitespace after '<' and end in a terminating byte.
+    auto sectionRec = [](int &state, unsigned char c, const char *name, int nameLength) -> bool {
+        // state 0 wait '<'; 1 after '<' (whitespace kept); 2.. name characters; 2+len terminator.
+        if (state == 0) {
+            if (c == '<')
+                state = 1;
+            return false;
+        }
+        if (state == 1 && isWhitespaceSet(c))
+            return false;
+        const int k = state - 1;
+        if (k < nameLength) {
+            state = matches(c, name[k]) ? state + 1 : 0;
+            return false;
+        }
+        state = 0;
+        return c == '>' || isWhitespaceSet(c);
+    };
+
+    while (counter != l) {
+        b = data[counter++];
+
+        // 1. Tag edges and words.
+        if (b == '>') {
+            if (!inScript)
+                inTag = false;
+            inWord = false;
+            inScriptTag = false;
+            quote = 0;
+            altRec = 0;
+            srcRec = 0;
+            linkTagRec = 0;
+            alt.clear();
+        } else if (b == '<') {
+            if (!inScript)
+                inTag = true;
+            inWord = false;
+            inAnchor = inArea = inForm = inFrame = inLinkTag = false;
+            scriptStartRec = 0;
+            selfCloseRec = 0;
+        } else if (!inTag) {
+            if (b >= 0x01 && b <= 0x26) {
+                inWord = false;
+            } else if (!inWord) {
+                inWord = true;
+                ++m_wordCount;
+            }
+            // 2. Text.
+            if (!isSOC) {
+                addText(b);
+                if (headingLevel)
+                    heading.add(b);
+            }
+        }
+
+        if (!isSOC) {
+            // 3. Anchor href value.
+            if (inAnchor && inHrefValue) {
+                if (b == quote || b == '>') {
+                    inHrefValue = false;
+                    addURLToCollection(valueText(url));
+                    url.clear();
+                    quote = 0;
+                    linkOpen = true;
+                    if (b == '>')
+                        inAnchor = false;
+                } else {
+                    url.add(b);
+                }
+            }
+            // 4. Area href value.
+            if (inArea && inHrefValue) {
+                if (b == quote || b == '>') {
+                    addURLToCollection(valueText(url));
+                    url.clear();
+                    inHrefValue = false;
+                } else {
+                    url.add(b);
+                }
+            }
+        }
+        // 5. Area end.
+        if (inArea && b == '>') {
+            inArea = false;
+            underlineData();
+        }
+        if (!isSOC) {
+            // 6. Frame src value.
+            if (inFrame && inSrcValue) {
+                if (b == quote || b == '>') {
+                    inSrcValue = false;
+                    addURLToCollection(valueText(url));
+                    underlineData();
+                    url.clear();
+                    quote = 0;
+                    if (b == '>')
+                        inFrame = false;
+                } else {
+                    url.add(b);
+                }
+            }
+            // 7. Form action value.
+            if (inForm && inActionValue) {
+                if (b == quote || b == '>') {
+                    inActionValue = false;
+                    inForm = false;
+                    addFormActionToCollection(valueText(url));
+                    underlineData();
+                    url.clear();
+                    quote = 0;
+                } else {
+                    url.add(b);
+                }
+            }
+        }
+        // 8. Images.
+        if (checkImages) {
+            if (!isSOC && inImage && inSrcValue) {
+                if (b == quote || b == '>') {
+                    if (srcset)
+                        addURLsToCollection(splitSrcsFromSrcset(valueText(url)));
+                    else
+                        addURLToCollection(valueText(url));
+                    url.clear();
+                    inSrcValue = false;
+                } else {
+                    url.add(b);
+                }
+            }
+            if (inImage && b == '>') {
+                inImage = false;
+                m_nofollow = false;
+                underlineData();
+            }
+        }
+        // 9. Link tag href value.
+        if (!isSOC && inLinkTag && inHrefValue && !canonicalSeen) {
+            if (b == quote || b == '>') {
+                inHrefValue = false;
+                addLinkedFileToCollection(valueText(linkedFile));
+                underlineData();
+                linkedFile.clear();
+                quote = 0;
+                if (b == '>')
+                    inLinkTag = false;
+            } else {
+                linkedFile.add(b);
+            }
+        }
+        // 10. Script src value.
+        if (inScript && inSrcValue) {
+            if (b == quote || b == '>') {
+                // The value is over: without clearing the flag the rest of the script would run into
+                // the buffer and every later '>' would add another linked file.
+                inSrcValue = false;
+                if (headEndedNormally) {
+                    addLinkedFileToCollection(valueText(url));
+                    underlineData();
+                }
+                url.clear();
+                quote = 0;
+            } else {
+                url.add(b);
+            }
+        }
+        // 11. Link text.
+        if (!isSOC && linkOpen && !inTag && b != '<' && b != '>')
+            linkText.add(b);
+        // 12. Comment end.
+        if (inComment && commentEnds(s.commentEndRec, b))
+            inComment = false;
+
+        // 13. In a tag.
+        if (inTag || b == '<' || b == '>') {
+            if (b == '>')
+                addSeparator();
+            if (recognise(s.commentStartRec, b, "<!--"))
+                inComment = true;
+            if (scriptStartRec < 7) {
+                if (matches(b, "<script"[scriptStartRec])) {
+                    if (++scriptStartRec == 7) {
+                        inScript = true;
+                        inScriptTag = true;
+                    }
+                } else {
+                    scriptStartRec = 0;
+                }
+            }
+            if (selfCloseRec == 1) {
+                if (b == '>') {
+                    if (scriptStartRec == 7)
+                        inScript = false;
+                    selfCloseRec = 0;
+                } else {
+                    selfCloseRec = 0;
+                    scriptStartRec = 0;
+                }
+            } else if (b == '/') {
+                selfCloseRec = 1;
+            }
+            if (recognise(styleRec, b, "<style"))
+                inStyle = true;
+            if (styleEndRec == 0) {
+                if (b == '/')
+                    styleEndRec = 1;
+            } else if (recognise(styleEndRec, b, "/style")) {
+                inStyle = false;
+            }
+            isSOC = inScript || inStyle || inComment;
+        }
+
+        // 14. Script end.
+        if (recognise(scriptEndRec, b, "</script", 1u << 1))
+            inScript = false;
+
+        // 15. Attributes and elements, outside scripts, styles and comments.
+        if (!isSOC) {
+            // 15a. Alt text.
+            if (altRec >= 3 && !inTag)
+                altRec = 0;
+            switch (altRec) {
+            case 0:
+                if (inTag && matches(b, 'a'))
+                    altRec = 1;
+                break;
+            case 1:
+                altRec = matches(b, 'l') ? 2 : 0;
+                break;
+            case 2:
+                altRec = matches(b, 't') ? 3 : 0;
+                break;
+            case 3:
+                if (b == '=')
+                    altRec = 4;
+                else if (!isScannerSpace(b))
+                    altRec = 0;
+                break;
+            case 4:
+                if (isScannerSpace(b) || b == '>')
+                    break;
+                altRec = 5;
+                if (b == '"' || b == '\'')
+                    break;
+                [[fallthrough]];
+            case 5:
+                if (b == '"' || b == '\'' || b == '>') {
+                    if (b != '>')
+                        addAltTextToCollection(valueText(alt));
+                    alt.clear();
+                    altRec = 0;
+                } else {
+                    if (!alt.add(b) && logAltOverflow)
+                        hsLog(1, QStringLiteral("alt text overflow - more than 1000 characters"));
+                    if (includeAlt)
+                        addText(b);
+                }
+                break;
+            }
+
+            // 15b. Anchor and area.
+            switch (anchorRec) {
+            case 0:
+                if (b == '<')
+                    anchorRec = 1;
+                break;
+            case 1:
+                if (matches(b, 'a'))
+                    anchorRec = 2;
+                else if (!isScannerSpace(b))
+                    anchorRec = 0;
+                break;
+            default:
+                if (isScannerSpace(b))
+                    inAnchor = true;
+                else if (matches(b, 'r'))
+                    inArea = true;
+                anchorRec = 0;
+                break;
+            }
+
+            // 15c. Href.
+            if ((inAnchor || inArea || inLinkTag) && !inHrefValue) {
+                switch (hrefRec) {
+                case 0:
+                    if (isScannerSpace(b))
+                        hrefRec = 1;
+                    break;
+                case 1:
+                    if (matches(b, 'h'))
+                        hrefRec = 2;
+                    else if (!isScannerSpace(b))
+                        hrefRec = 0;
+                    break;
+                case 2:
+                case 3:
+                case 4:
+                    hrefRec = matches(b, "href"[hrefRec - 1]) ? hrefRec + 1 : 0;
+                    break;
+                case 5:
+                    if (matches(b, 'l'))
+                        hrefRec = 0;
+                    else if (b == '=')
+                        hrefRec = 6;
+                    else if (!isWhitespaceSet(b))
+                        hrefRec = 0;
+                    break;
+                case 6:
+                    if (b == '"' || b == '\'') {
+                        inHrefValue = true;
+                        quote = b;
+                        hrefRec = 0;
+                    } else if (!isScannerSpace(b)) {
+                        (inLinkTag ? linkedFile : url).add(b);
+                        inHrefValue = true;
+                        quote = ' ';
+                        hrefRec = 0;
+                    }
+                    break;
+                }
+            }
+
+            // 15d. Nofollow, in tags and text alike.
+            if (recognise(s.nofollowRec, b, "nofollow"))
+                m_nofollow = true;
+
+            // 15e. Form action (not while its value is being read: "action=" inside the URL is data).
+            if (inForm && !inActionValue) {
+                if (actionRec < 6) {
+                    if (recognise(actionRec, b, "action"))
+                        actionRec = 6;
+                } else if (actionRec == 6) {
+                    if (b == '=')
+                        actionRec = 7;
+                } else if (b == '"' || b == '\'') {
+                    inActionValue = true;
+                    quote = b;
+                    actionRec = 0;
+                } else if (!isScannerSpace(b)) {
+                    url.add(b);
+                    inActionValue = true;
+                    quote = ' ';
+                    actionRec = 0;
+                }
+            }
+        }
+
+        // 15f. Src and srcset (also in a script's opening tag; not while a src value is being read).
+        if ((!isSOC || inScriptTag) && (inImage || inFrame || inScriptTag) && !inSrcValue) {
+            switch (srcRec) {
+            case 3:
+                if (matches(b, 's')) {
+                    srcRec = 4;
+                } else if (b == '=') {
+                    pendingSrcset = false;
+                    srcRec = 7;
+                } else if (isScannerSpace(b)) {
+                    pendingSrcset = false;
+                    srcRec = 6;
+                } else {
+                    srcRec = 0;
+                }
+                break;
+            case 4:
+                srcRec = matches(b, 'e') ? 5 : 0;
+                break;
+            case 5:
+                if (matches(b, 't')) {
+                    pendingSrcset = true;
+                    srcRec = 6;
+                } else {
+                    srcRec = 0;
+                }
+                break;
+            case 6:
+                if (b == '=')
+                    srcRec = 7;
+                else if (!isScannerSpace(b))
+                    srcRec = 0;
+                break;
+            case 7:
+                if (b == '"' || b == '\'') {
+                    inSrcValue = true;
+                    srcset = pendingSrcset;
+                    quote = b;
+                    srcRec = 0;
+                } else if (!isScannerSpace(b)) {
+                    url.add(b);
+                    inSrcValue = true;
+                    srcset = pendingSrcset;
+                    quote = ' ';
+                    srcRec = 0;
+                }
+                break;
+            default:
+                if (recognise(srcRec, b, "src"))
+                    srcRec = 3;
+                break;
+            }
+        }
+
+        if (!isSOC) {
+            // 15g. Images.
+            if (checkImages && recognise(imgRec, b, "<img", 1u << 1))
+                inImage = true;
+            // 15h, 15i. Ignored sections.
+            if (ignoreNav) {
+                if (sectionRec(navOpenRec, b, "nav", 3))
+                    inNav = true;
+                if (sectionRec(navCloseRec, b, "/nav", 4))
+                    inNav = false;
+            }
+            if (ignoreHeader) {
+                if (sectionRec(headerOpenRec, b, "header", 6))
+                    inHeader = true;
+                if (sectionRec(headerCloseRec, b, "/header", 7))
+                    inHeader = false;
+                if (sectionRec(footerOpenRec, b, "footer", 6))
+                    inFooter = true;
+                if (sectionRec(footerCloseRec, b, "/footer", 7))
+                    inFooter = false;
+            }
+            // 15j. Link tags of the body.
+            if (headEndedNormally && recognise(linkTagRec, b, "<link", 1u << 1))
+                inLinkTag = true;
+            // 15k. End of an anchor.
+            if (recognise(closeAnchorRec, b, "</a", (1u << 1) | (1u << 2))) {
+                linkOpen = false;
+                addLinkTextToCollection(valueText(linkText));
+                linkText.clear();
+                underlineData();
+            }
+            // 15l. Frames.
+            if (frameRec == 6) {
+                frameRec = 0;
+                if (isScannerSpace(b))
+                    inFrame = true;
+            } else if (recognise(frameRec, b, "<frame", 1u << 1)) {
+                frameRec = 6;
+            }
+            // 15m. Forms.
+            if (formRec == 5) {
+                formRec = 0;
+                if (isScannerSpace(b))
+                    inForm = true;
+            } else if (recognise(formRec, b, "<form", 1u << 1)) {
+                formRec = 5;
+            }
+            // 15n. Headings.
+            if (seoOn) {
+                if (headingOpenRec == 2) {
+                    headingOpenRec = 0;
+                    if (b >= '1' && b <= '4')
+                        headingLevel = b - '0';
+                } else if (recognise(headingOpenRec, b, "<h", 1u << 1)) {
+                    headingOpenRec = 2;
+                }
+                if (recognise(headingCloseRec, b, "</h", (1u << 1) | (1u << 2))) {
+                    if (heading.count > 0 && headingLevel <= headingLevelMax)
+                        addHeadingToCollection(valueText(heading), headingLevel);
+                    heading.clear();
+                    headingLevel = 0;
+                }
+            }
+        }
+    }
+    m_counter = counter;
+    m_aBuffer = b;
+    m_isScriptOrComment = isSOC;
+
+    m_textContent = unescapedStringFromBuffer(text, qint32(qMin<qint64>(textCount, INT32_MAX)), true, m_useEncoding,
+                                              textCut);
+    m_textContentAsData = QByteArray(text, textCount);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// URL-list reader
+
+namespace {
+
+// A plain list's token bytes: printable ASCII and DEL, except ','.
+inline bool isTokenByte(unsigned char b)
+{
+    return b >= 0x21 && b <= 0x7F && b != 0x2C;
+}
+
+}  // namespace
+
+std::optional<QString> HlvnParser::getNextHttp()
+{
+    if (!getNextByte())
+        return std::nullopt;
+    while (!isTokenByte(m_aBuffer)) {
+        if (!getNextByte())
+            return std::nullopt;
+    }
+    char token[kValueBufferSize];
+    int n = 0;
+    while (isTokenByte(m_aBuffer) && n < kValueLimit) {
+        token[n++] = char(m_aBuffer);
+        if (!getNextByte())
+            m_aBuffer = 0;
+    }
+    token[n] = '\0';
+    trimThisCharacter('\'', token);
+    trimThisCharacter('"', token);
+    QString text = unescapeEntities(QString::fromLatin1(token));
+    text.replace(u' ', QLatin1String("%20"));
+    return text;
+}
+
+std::optional<QString> HlvnParser::getNextXml()
+{
+    std::shared_ptr<HlvnXmlTag> tag = getTag(false);
+    std::optional<QString> value;
+    while (tag && !value) {
+        if (!tag->isClosing() && tag->getData().compare(QLatin1String("loc"), Qt::CaseInsensitive) == 0) {
+            std::optional<QString> loc = getLoc();
+            if (!loc)
+                return std::nullopt;
+            QString v = *loc;
+            v.remove(u'\r');
+            v.remove(u'\n');
+            value = v;
+        }
+        tag->curlUpAndDie();
+        tag = getTag(false);
+    }
+    return value;
+}
+
+std::optional<QString> HlvnParser::getLoc()
+{
+    constexpr int kLocLimit = 1498;
+    char bytes[kLocLimit];
+    int n = 0;
+    while (m_aBuffer != '<' && n < kLocLimit) {
+        if (!getNextByte())
+            return std::nullopt;
+        if (m_aBuffer != '<')
+            bytes[n++] = char(m_aBuffer);
+    }
+    if (m_aBuffer == '<') {
+        m_lastTagPassed = m_counter;
+        if (!getNextByte())
+            return std::nullopt;
+        m_counter = m_lastTagPassed - 1;
+    }
+    if (n == 0)
+        return QString(QLatin1String(""));
+    const void *nul = std::memchr(bytes, 0, size_t(n));
+    const bool cut = n == kLocLimit;
+    if (nul)
+        n = int(static_cast<const char *>(nul) - bytes);
+    std::optional<QString> text;
+    if (m_useEncoding != 0)
+        text = decodeValue(bytes, n, m_useEncoding, cut);
+    if (!text)
+        text = decodeValue(bytes, n, HsEncoding::UTF8, cut);
+    if (!text)
+        text = QString::fromLatin1(bytes, n);
+    return unescapeEntities(text->trimmed());
+}
+
+bool HlvnParser::moveIntoNextTag()
+{
+    for (;;) {
+        if (m_aBuffer == '<') {
+            if (!getNextByte())
+                return false;
+            if (m_aBuffer != '!')
+                return true;
+            if (!getNextByte())
+                return false;
+            if (m_aBuffer == '-') {
+                int dashes = 1;
+                for (;;) {
+                    if (!getNextByte())
+                        return false;
+                    if (m_aBuffer == '>' && dashes > 0)
+                        break;
+                    dashes = m_aBuffer == '-' ? dashes + 1 : 0;
+                }
+            }
+        }
+        if (!getNextByte())
+            return false;
+    }
+}
+
+std::shared_ptr<HlvnXmlTag> HlvnParser::getTag(bool alreadyInTag)
+{
+    auto tag = std::make_shared<HlvnXmlTag>();
+    if (!alreadyInTag && !moveIntoNextTag())
+        return nullptr;
+    char bytes[kValueBufferSize];
+    int n = 0;
+    bool closing = false;
+    for (;;) {
+        if (m_aBuffer == '>' || n == kValueLimit)
+            break;
+        if (m_aBuffer == '/')
+            closing = true;
+        if (!(m_aBuffer == '/' && n == 0))
+            bytes[n++] = char(m_aBuffer);
+        if (!getNextByte())
+            return nullptr;
+    }
+    if (n > 0 && bytes[n - 1] == '/')
+        --n;
+
+    std::optional<QString> text;
+    if (m_useEncoding != 0)
+        text = TextEncoding::decode(bytes, n, m_useEncoding);
+    if (!text) {
+        text = TextEncoding::decode(bytes, n, HsEncoding::UTF8);
+        if (text && m_useEncoding != 0)
+            hsLog(1, QStringLiteral("getTag tried to convert tag using encoding %1 but failed, utf gives %2")
+                         .arg(qulonglong(m_useEncoding))
+                         .arg(*text));
+    }
+    if (!text) {
+        const QString title = m_metatitle.value_or(QString());
+        hsLog(3, QStringLiteral("page is %1").arg(title));
+        text = TextEncoding::decode(bytes, n, HsEncoding::ASCII);
+        if (text)
+            hsLog(1, QStringLiteral("page: %1 getTag tried to convert tag using encoding %2 but failed, utf8 also "
+                                    "failed, ascii gives %3")
+                         .arg(title)
+                         .arg(qulonglong(m_useEncoding))
+                         .arg(*text));
+    }
+    if (!text)
+        return nullptr;
+    tag->setData(*text);
+    tag->setClosing(closing);
+    return tag;
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "TextEncoding.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class HlvnXmlTag;
+
+// The page parser. It reads the raw bytes of one page in a single forward pass (no decoding first, no
+// document tree): small per-keyword recogniser states find tags and attributes, fixed 1000-byte value
+// buffers keep at most 998 bytes of each value, and a value becomes text only when it is complete.
+// All the work happens when the parser is made; afterwards the caller reads page facts through the
+// getters and walks the links with getNextHref / getLinkText / lastLinkWasNofollow.
+//
+// The same object reads site list files: built with plainTextMode on it runs no HTML pass and
+// getNextHref answers the tokens of a plain URL list, or after setXMLMode the <loc> values of a sitemap.
+//
+// Texts that the desktop original answered as "nil" are std::nullopt here; every other text getter
+// answers "" rather than nothing.
+class HlvnParser {
+public:
+    // One link-bearing element of the page. Key texts kept for callers that want a dictionary.
+    struct LinkRecord {
+        QStringList urlArray;             // empty: the record holds no URL (the key is absent)
+        std::optional<QString> linkText;  // the anchor text, "[linked file]" or "form action"
+        std::optional<QString> altText;   // the last alt value met while the record was open
+        bool nofollow = false;
+
+        QVariantMap toDictionary() const;  // keys "urlArray", "linkText", "altText", "nofollow"
+    };
+
+    virtual ~HlvnParser();
+
+    // Parses the whole page at once. Answers nullptr for missing or empty data and, unless
+    // plainTextMode, for a page that has neither a link ("<a"/"<A" and "href"/"HREF"), a frameset nor a
+    // usable meta refresh. checkNoIndex is not used. useEncoding 0 means none chosen; a charset the page
+    // declares (and that encodingForCharset knows) takes its place.
+    static std::unique_ptr<HlvnParser> initWithData(const QByteArray &data, bool withSEO, bool checkNoIndex,
+                                                    bool images, HsStringEncoding useEncoding,
+                                                    bool plainTextMode);
+    // Fetches the page (blocking the calling thread for up to 60 seconds; the request itself runs on a
+    // worker thread) and parses it with SEO on and images off. nullptr for a refused path extension
+    // (DOC, MOV, WAV, MP3, ZIP, MPG, MP4, PDF), a URL that is not http(s) or cannot be made, no bytes,
+    // or a Content-Type that is missing or does not contain "html".
+    static std::unique_ptr<HlvnParser> initWithUrl(const QString &url);
+
+    // The charset name the page declares before its body, std::nullopt when none.
+    static std::optional<QString> extractCharsetFromHTML(const QByteArray &data);
+    // The encoding for a declared charset name (substring tests), 0 when not recognised.
+    static HsStringEncoding encodingForCharset(const QString &charset);
+    // A page with no link, at least 50 bytes long, mentioning "refresh"/"Refresh"/"REFRESH".
+    static bool pageIsMetaRefresh(const QByteArray &data);
+    // The target of the page's meta refresh, std::nullopt when none can be read.
+    static std::optional<QString> pullOutMetaRefreshUrl(const QByteArray &data);
+
+    bool isMetaRefresh() const { return m_metaRefreshURL.has_value(); }
+    const std::optional<QString> &getMetaRefreshURL() const { return m_metaRefreshURL; }
+    // From now on getNextHref answers the <loc> values of an XML sitemap.
+    void setXMLMode() { m_xmlMode = true; }
+    // Rewinds the byte cursor and zeroes the word count.
+    void reset();
+
+    // Page facts of the HTML pass.
+    std::optional<QString> getTitle() const { return m_metatitle; }  // nullopt when the pass did not run
+    QString getDescription() const { return m_metadescription; }
+    QString getKeywords() const { return m_keywords; }
+    QString getCanonical() const { return m_canonical; }
+    std::optional<QString> getBaseHref() const { return m_codebase; }
+    bool getHeadContainsNoindex() const { return m_headContainsNoIndex; }
+    bool getHeadContainsNofollow() const { return m_headContainsNoFollow; }
+    // Headings h1..h4 in page order, each as (level - 1) TABs and its text; nullopt while none was kept.
+    std::optional<QStringList> getHeadings() const { return m_headingCollection; }
+    qint64 getWordCount() const { return m_wordCount; }
+    QString getTextContent() const { return m_textContent; }
+    std::optional<QByteArray> getTextContentAsData() const { return m_textContentAsData; }
+    qint64 getLength() const { return m_l; }
+    qint32 getFileSize() const { return qint32(m_l); }
+    HsStringEncoding getUseEncoding() const { return m_useEncoding; }
+
+    // Link iterator. getNextHref answers the next URL (nullopt after the last); getLinkText and
+    // lastLinkWasNofollow describe the record of the URL last answered.
+    virtual std::optional<QString> getNextHref();
+    virtual QString getLinkText() const;
+    virtual bool lastLinkWasNofollow() const;
+    // The closed link records, in the order the pass closed them.
+    const QList<LinkRecord> &getCollection() const { return m_collection; }
+
+    // URL-list reader (plain-text and sitemap modes); each call goes on from the byte cursor.
+    std::optional<QString> getNextHttp();
+    std::optional<QString> getNextXml();
+    std::optional<QString> getLoc();
+    std::shared_ptr<HlvnXmlTag> getTag(bool alreadyInTag);
+    bool moveIntoNextTag();
+
+    // Bytes to text: decoded with the parser's encoding, else UTF-8, ISO Latin-1, UTF-16, ASCII (the
+    // first that accepts them), character references decoded, trimmed, and line breaks removed (NO)
+    // or turned into single spaces (YES). Never fails: undecodable bytes give "".
+    QString unescapedStringFromBuffer(const char *buffer, qint32 length, bool returnsAreSeparators) const;
+    QString unescapedStringFromBuffer(const char *buffer, qint32 length) const;
+    QString unescapedStringFromBufferForTextContent(const char *buffer, qint32 length) const;
+    // The same rules with a given encoding (0 for none), for scanners that keep their own encoding.
+    // cutAtLimit: the bytes are a value that was cut at its length limit; an incomplete character at
+    // the end is then dropped rather than letting the whole value fall back to Latin-1.
+    static QString unescapedStringFromBuffer(const char *buffer, qint32 length, bool returnsAreSeparators,
+                                             HsStringEncoding encoding, bool cutAtLimit = false);
+    // HTML 4 character references decoded when the text holds "&"; the text itself otherwise.
+    static QString unescapeEntities(const QString &text);
+    // Cuts every trailing and then every leading occurrence of the character from a NUL-terminated
+    // byte string, in place.
+    static void trimThisCharacter(char character, char *fromUrl);
+    // True when an element equals the string exactly.
+    static bool array(const QStringList &array, const QString &containsString);
+    // The candidate URLs of a srcset value, first occurrences only.
+    static QStringList splitSrcsFromSrcset(const QString &srcset);
+
+protected:
+    HlvnParser();
+
+    // Link record building.
+    void addURLToCollection(const QString &url);
+    void addURLsToCollection(const QStringList &urls);
+    void addLinkTextToCollection(const QString &text);
+    void addAltTextToCollection(const QString &text);
+    void addLinkedFileToCollection(const QString &url);
+    void addFormActionToCollection(const QString &url);
+    void addHeadingToCollection(const QString &heading, qint32 level);
+    void underlineData();
+
+    bool getNextByte();
+
+    QByteArray m_data;
+    qint64 m_l = 0;
+    qint64 m_counter = 0;
+    unsigned char m_aBuffer = 0;
+    qint64 m_lastTagPassed = 0;
+    HsStringEncoding m_useEncoding = 0;
+
+    std::optional<QString> m_metatitle;
+    QString m_metadescription;
+    QString m_canonical;
+    QString m_keywords;
+    std::optional<QString> m_codebase;
+    QString m_textContent;
+    std::optional<QByteArray> m_textContentAsData;
+    bool m_headContainsNoIndex = false;
+    bool m_headContainsNoFollow = false;
+    bool m_checkImages = false;
+    bool m_plaintextMode = false;
+    bool m_xmlMode = false;
+    bool m_seoOn = false;
+    bool m_nofollow = false;
+    bool m_isScriptOrComment = false;
+    qint64 m_wordCount = 0;
+    std::optional<QString> m_metaRefreshURL;
+
+    QList<LinkRecord> m_collection;
+    std::optional<QStringList> m_headingCollection;
+    LinkRecord m_currentDictionary;
+    qint32 m_cursor = 0;
+    qint32 m_subCursor = 0;
+
+private:
+    struct PassState;
+    void bigKahunaPass();
+    void headPass(PassState &s);
+    void bodyPass(PassState &s);
+
+    bool m_linkedFiles = false;  // "linkedFiles", read once per pass
+    bool m_formActions = false;  // "formActions", read once per pass
+};
