@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "TextEncoding.h"
 #include "URLEncoding.h"
+#include "VaraZadorirUrlOccurrenceLists.h"
 #include "VaraZadorirUrlOwner.h"
 #include "WorkFolder.h"
 
@@ -40,13 +41,6 @@ struct VaraZadorirUrl::PageFacts {
     int ocurrencesInArchive = 0;
     int ocurrencesInLinkText = 0;
     int totalOcurrences = 0;
-};
-
-struct VaraZadorirUrl::Occurrences {
-    QStringList onPageName;
-    QStringList onPageUrl;
-    QStringList onPageLinkText;
-    QList<bool> nofollow;
 };
 
 struct VaraZadorirUrl::FetchState {
@@ -831,15 +825,14 @@ QString VaraZadorirUrl::getFieldByName(const QString &key) const
     case Key::H4: return getH4s();
     case Key::Keywords: return getKeywords();
     case Key::OnPageCount: return formatInt(static_cast<int>(getOnPageUrlArray().size()));
-    // The occurrence texts come with the occurrence table; the list key is read through
-    // valueForKey-style callers that can take a list.
-    case Key::OnPageUrlArray:
-    case Key::OnPageName:
-    case Key::OnPageUrl:
-    case Key::OnPageUrlHtml:
-    case Key::OnPageUrlCsv:
-    case Key::OnPageUrlText:
-    case Key::Nofollow: return QString(u""_qs);
+    // The list key is read through valueForKey-style callers that can take a list.
+    case Key::OnPageUrlArray: return QString(u""_qs);
+    case Key::OnPageName: return getOnPageName();
+    case Key::OnPageUrl: return getOnPageUrl();
+    case Key::OnPageUrlHtml: return getOnPagesHTML();
+    case Key::OnPageUrlCsv: return getOnPagesCSV();
+    case Key::OnPageUrlText: return getOnPagesText();
+    case Key::Nofollow: return getNofollow();
     case Key::LinkText: return getLinkText();
     case Key::LinkPageTitle: return getLinkPageTitle();
     case Key::LinkUrl: return getLinkUrl();
@@ -942,6 +935,9 @@ QVariant VaraZadorirUrl::valueForKey(const QString &key) const
     case Key::ImageQty: return getImageqty();
     case Key::LastModified: return getLastmodified();
     case Key::Robots: return getRobots();
+    case Key::OnPageUrlArray: return getOnPagesArray();
+    case Key::OnPageUrl: return getOnpageurl();
+    case Key::Nofollow: return getNofollow();
     default: return QVariant();
     }
 }

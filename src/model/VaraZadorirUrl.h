@@ -4,6 +4,7 @@
 #include "StrictUrl.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <optional>
 
 class VaraZadorirUrlOwner;
+class QObject;
 class QNetworkRequest;
 class WebThumbGetter;
 
@@ -297,6 +299,60 @@ public:
     int getOcurrencesInArchive() const;
     int getOcurrencesInLinkText() const;
     int getOcurrencesInHeadings() const;
+
+    // ==== On-page occurrences and the inspector's occurrence table (VaraZadorirUrlOccurrences.cpp) ====
+    // Adding an occurrence: none or "" as page URL is kept as "no url" (and the owner is told
+    // addLink with it), none as title as "untitled", none as link text as "no text". A record made
+    // without occurrence lists (create()) keeps nothing.
+    void addOnPageUrl(const std::optional<QString> &url);
+    void addOnPageName(const std::optional<QString> &title);
+    void addOnPageLinkText(const std::optional<QString> &text);
+    void addNofollow(bool flag);
+    // Replace a whole list (none gives an empty list; none for the flags keeps no flags).
+    void setOnPageUrl(const std::optional<QStringList> &list);
+    void setOnPageName(const std::optional<QStringList> &list);
+    void setOnPageLinkText(const std::optional<QStringList> &list);
+    void setNoFollowArray(const std::optional<QList<bool>> &list);
+
+    int getOnpagecount() const;
+    QString getLastOnPageUrl() const;
+    // Exact comparison, letter case included.
+    bool isOnPage(const QString &text) const;
+    // The page's effective URL is among the occurrence pages, ignoring case and one trailing "/".
+    bool appearsOn(const VaraZadorirUrl &page) const;
+    // Page titles when the owner shows titles, else page URLs.
+    QStringList getOnPagesArray() const;
+    // One text for the table cell: the single page, or "<n> occurrences over more than one page".
+    QString getOnPageName() const;
+    QString getOnPageUrl() const;
+    QString getOnpageurl() const { return getOnPageUrl(); }
+    QString getOnPages() const;
+    QString getOnPagesCSV() const;
+    QString getOnPagesText() const;
+    QString getOnPagesHTML() const;
+    // 0 no occurrence marked nofollow, 1 all, 2 mixed.
+    int isNofollow() const;
+    QString getNofollow() const;
+
+    // The inspector's occurrence table (VaraZadorirUrlInspectorModel serves it to the view).
+    void inspect(QObject *sender = nullptr);
+    int numberOfRowsInTableView(int tableTag) const;
+    // Column "1" is the page (title or URL), any other the link text.
+    QString tableViewObjectValueForTableColumn(int tableTag, const QString &column, int row) const;
+    QColor tableViewLabelColorForRow(int tableTag, int row) const;
+    // selectedRow is -1 when the table has no selected row.
+    void tableViewSelectionDidChange(int selectedRow);
+    void doubleClick(int selectedRow);
+    void highlightBadLinksInSelectedPageOrVisitOnPage(QObject *sender = nullptr);
+    // Open the chosen page, or the record's own URL, in the browser (http, https and file URLs only).
+    void visitOnPage(QObject *sender = nullptr);
+    void visitLink(QObject *sender = nullptr);
+
+private:
+    bool occurrenceListsExist() const;
+    // Makes the occurrence lists when the record has none yet.
+    void makeOccurrenceLists();
+    // ==== end of on-page occurrences ====
 
 private:
     struct PageFacts;
