@@ -228,3 +228,36 @@ TEST(twDataSourceExport, FilesAreWrittenWholeInUtf8WithoutBom)
     EXPECT_EQ(file.readAll(), QByteArray("\"\xc3\xa9\"\n"));
     EXPECT_FALSE(twDataSource::writeTextFile(dir.filePath("no/such/folder/out.csv"), "x"));
 }
+
+TEST(twOutlineModel, ServesTheTreeAndTracksDisplayedRows)
+{
+    OutlineSource source;
+    source.pages = {{"http://site/a", {"http://site/x", "http://site/y"}}, {"http://site/b", {}}};
+    twOutlineModel outline(&source);
+    outline.addColumn("url", "URL");
+    ASSERT_EQ(outline.rowCount(), 2);
+    const QModelIndex a = outline.index(0, 0);
+    EXPECT_TRUE(outline.hasChildren(a));
+    ASSERT_EQ(outline.rowCount(a), 2);
+    const QModelIndex y = outline.index(1, 0, a);
+    EXPECT_EQ(outline.data(y).toString(), "http://site/y");
+    EXPECT_EQ(outline.parent(y), a);
+    EXPECT_FALSE(outline.parent(a).isValid());
+    EXPECT_FALSE(outline.hasChildren(y));
+    EXPECT_FALSE(outline.index(5, 0).isValid());
+
+    EXPECT_EQ(outline.numberOfDisplayedRows(), 2);  // collapsed: children are not displayed
+    outline.setExpanded(a, true);
+    EXPECT_EQ(outline.numberOfDisplayedRows(), 4);
+    EXPECT_TRUE(outline.isLeafRow(1));
+    EXPECT_FALSE(outline.isLeafRow(3));
+    EXPECT_EQ(outline.itemAtRow(3).toStringList(), QStringList{"1"});
+    EXPECT_FALSE(outline.itemAtRow(4).isValid());
+    EXPECT_TRUE(outline.data(a, Qt::BackgroundRole).isValid());  // displayed row 0 is coloured
+    EXPECT_FALSE(outline.data(y, Qt::BackgroundRole).isValid());
+
+    source.pages.removeLast();
+    outline.reload();
+    EXPECT_EQ(outline.rowCount(), 1);
+    EXPECT_EQ(outline.numberOfDisplayedRows(), 1);  // expansion is forgotten with the old rows
+}
