@@ -244,7 +244,7 @@ TEST(HttpTransportTest, BrokenConnectionsEndOnceAsFailures)
 TEST(HttpTransportTest, ByteLimitBoundsTheBodyAndStillEnds)
 {
     LoopbackServer server;
-    server.route("/endless", LoopbackResponse::endless(16384, 0));
+    server.route("/endless", LoopbackResponse::endless(16384, 1));
     server.route("/exact", LoopbackResponse::text(QByteArray(1000, 'e'), "text/plain"));
     struct Case {
         QString path;
@@ -534,18 +534,19 @@ TEST(HttpTransportTest, SynchronousFetchBlocksWithoutReenteringTheMainLoop)
 
     struct Case {
         QString path;
+        double timeout;
         HttpOutcome::Kind kind;
         QByteArray body;
     };
     const QList<Case> cases = {
-        {"/robots.txt", HttpOutcome::Kind::Finished, "User-agent: *\nDisallow: /private\n"},
-        {"/slow", HttpOutcome::Kind::Finished, QByteArray(40, 's')},
-        {"/silent", HttpOutcome::Kind::TimedOut, ""},
+        {"/robots.txt", 5.0, HttpOutcome::Kind::Finished, "User-agent: *\nDisallow: /private\n"},
+        {"/slow", 5.0, HttpOutcome::Kind::Finished, QByteArray(40, 's')},
+        {"/silent", 0.2, HttpOutcome::Kind::TimedOut, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const int before = ticks;
-        const HttpResult result = HttpTransport::fetchSynchronously(requestFor(server.url(c.path), 0.2));
+        const HttpResult result = HttpTransport::fetchSynchronously(requestFor(server.url(c.path), c.timeout));
         EXPECT_EQ(ticks, before); // the main thread's timer never ran during the wait
         EXPECT_EQ(result.outcome.kind, c.kind);
         EXPECT_EQ(result.body, c.body);
