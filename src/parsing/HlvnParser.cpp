@@ -4,6 +4,7 @@
 #include "HtmlEntities.h"
 #include "HttpTransport.h"
 #include "Log.h"
+#include "PageTextChecks.h"
 #include "URLEncoding.h"
 #include "UserDefaults.h"
 
@@ -462,6 +463,79 @@ bool HlvnParser::getNextByte()
     m_aBuffer = static_cast<unsigned char>(m_data.constData()[m_counter]);
     ++m_counter;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Text checks
+
+PageTextChecks &HlvnParser::getTextChecks() const
+{
+    if (!m_textChecks) {
+        auto *self = const_cast<HlvnParser *>(this);
+        m_textChecks = std::make_unique<PageTextChecks>([self] { return self->getTextContent(); },
+                                                        [self] { self->reset(); });
+    }
+    return *m_textChecks;
+}
+
+qint64 HlvnParser::getSpellingCount(const void *sender)
+{
+    return getTextChecks().getSpellingCount(sender);
+}
+
+QSet<QString> HlvnParser::getAllSpelling()
+{
+    return getTextChecks().getAllSpelling();
+}
+
+TextRange HlvnParser::getFirstSpelling()
+{
+    return getTextChecks().getFirstSpelling();
+}
+
+TextRange HlvnParser::getNextSpelling()
+{
+    return getTextChecks().getNextSpelling();
+}
+
+qint64 HlvnParser::getGrammarCount(const void *sender)
+{
+    return getTextChecks().getGrammarCount(sender);
+}
+
+TextRange HlvnParser::getFirstGrammar()
+{
+    return getTextChecks().getFirstGrammar();
+}
+
+TextRange HlvnParser::getNextGrammar()
+{
+    return getTextChecks().getNextGrammar();
+}
+
+std::optional<QVariantList> HlvnParser::getGrammarDetails() const
+{
+    return getTextChecks().getGrammarDetails();
+}
+
+void HlvnParser::spellingCursorBackTo(const TextRange &range)
+{
+    getTextChecks().spellingCursorBackTo(range);
+}
+
+bool HlvnParser::isWebAddress(const QString &word)
+{
+    return PageTextChecks::isWebAddress(word);
+}
+
+bool HlvnParser::isKeywordStuffed() const
+{
+    return getTextChecks().isKeywordStuffed();
+}
+
+bool HlvnParser::isKeywordStuffed(const void *sender)
+{
+    return getTextChecks().isKeywordStuffed(sender);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "TextEncoding.h"
+#include "TextRange.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -11,6 +13,7 @@
 #include <optional>
 
 class HlvnXmlTag;
+class PageTextChecks;
 
 // The page parser. It reads the raw bytes of one page in a single forward pass (no decoding first, no
 // document tree): small per-keyword recogniser states find tags and attributes, fixed 1000-byte value
@@ -90,6 +93,23 @@ public:
     virtual bool lastLinkWasNofollow() const;
     // The closed link records, in the order the pass closed them.
     const QList<LinkRecord> &getCollection() const { return m_collection; }
+
+    // Text checks of the page text (getTextContent): spelling and grammar share one cursor.
+    qint64 getSpellingCount(const void *sender = nullptr);
+    QSet<QString> getAllSpelling();
+    TextRange getFirstSpelling();
+    TextRange getNextSpelling();
+    qint64 getGrammarCount(const void *sender = nullptr);
+    TextRange getFirstGrammar();
+    TextRange getNextGrammar();
+    std::optional<QVariantList> getGrammarDetails() const;
+    void spellingCursorBackTo(const TextRange &range);
+    static bool isWebAddress(const QString &word);
+    bool isKeywordStuffed() const;
+    // The same test, then reset().
+    bool isKeywordStuffed(const void *sender);
+    // The checks object behind the operations above (tests hand it their own checkers).
+    PageTextChecks &getTextChecks() const;
 
     // URL-list reader (plain-text and sitemap modes); each call goes on from the byte cursor.
     std::optional<QString> getNextHttp();
@@ -171,6 +191,7 @@ private:
     void headPass(PassState &s);
     void bodyPass(PassState &s);
 
+    mutable std::unique_ptr<PageTextChecks> m_textChecks;
     bool m_linkedFiles = false;  // "linkedFiles", read once per pass
     bool m_formActions = false;  // "formActions", read once per pass
 };
