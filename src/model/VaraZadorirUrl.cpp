@@ -296,11 +296,19 @@ QString VaraZadorirUrl::removeSessionIdFrom(const QString &text) const
     const QString param = owner ? owner->getSessidParam() : QString();
     if (param.isEmpty())
         return text;
-    qsizetype cutStart = text.indexOf(u'?' + param);
+    // First "?" followed by the parameter, else first "&" followed by it (no texts built per call).
+    const auto find = [&](QChar before) -> qsizetype {
+        for (qsizetype at = text.indexOf(param, 1); at > 0; at = text.indexOf(param, at + 1)) {
+            if (text[at - 1] == before)
+                return at - 1;
+        }
+        return -1;
+    };
+    qsizetype cutStart = find(u'?');
     if (cutStart >= 0) {
         cutStart += 1;  // the "?" stays
     } else {
-        cutStart = text.indexOf(u'&' + param);
+        cutStart = find(u'&');
         if (cutStart < 0)
             return text;
     }

@@ -1,0 +1,1 @@
+hs_bench(bench_model bench_model.cpp DEPS hs_model)
