@@ -23,7 +23,8 @@ public:
     bool hasHeader(const QByteArray &name) const;
     // The value of the header (compared ignoring case), "" when absent.
     QByteArray header(const QByteArray &name) const;
-    // Content-Length as a number, -1 when absent or not a number.
+    // Content-Length as a number, -1 when absent or not a number. A compressed body arrives decoded
+    // and without Content-Length (it would no longer match); Content-Encoding stays.
     qint64 contentLength() const;
     bool isRedirect() const; // 3xx with a Location header
     // Location resolved against the request's URL; empty when there is none.

@@ -284,6 +284,8 @@ TEST(HttpTransportTest, CompressedBodiesAreDecodedEvenWhenTheCallerAsksForThem)
         runToEnd(transport, request, rec);
         EXPECT_EQ(rec.outcome.kind, HttpOutcome::Kind::Finished);
         EXPECT_EQ(rec.body, page);
+        ASSERT_TRUE(rec.response);
+        EXPECT_FALSE(rec.response->header("Content-Encoding").isEmpty());
     }
     for (const LoopbackRequest &r : server.requests())
         EXPECT_TRUE(r.header("Accept-Encoding").contains("gzip"));
