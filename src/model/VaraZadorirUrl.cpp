@@ -218,7 +218,7 @@ void VaraZadorirUrl::setLinkUrl(const std::optional<QString> &url, bool trimQuer
         return;
     QString text = *url;
 
-    if (text.contains(kResultLinkHost) && text.contains(kResultLinkQuery)) {
+    if (text.contains(kResultLinkQuery) && text.contains(kResultLinkHost)) {
         const qsizetype from = text.indexOf(kResultLinkQuery) + kResultLinkQuery.size();
         const qsizetype amp = text.indexOf(u'&', from);
         const QString target = text.mid(from, amp < 0 ? -1 : amp - from);
@@ -275,10 +275,10 @@ QString VaraZadorirUrl::trimHash(const QString &text, bool query) const
 {
     if (text.size() < 2)
         return text;
-    if (text.contains(u"#!"))
+    qsizetype hash = text.indexOf(u'#');
+    if (hash >= 0 && text.indexOf(u"#!", hash) >= 0)
         return text;
     QString result = text;
-    qsizetype hash = result.indexOf(u'#');
     while (hash > 0 && result[hash - 1] == u'&')
         hash = result.indexOf(u'#', hash + 1);
     if (hash >= 0)
