@@ -1,0 +1,276 @@
+#pragma once
+
+#include "CrawlControls.h"
+#include "HttpRequest.h"
+#include "StrictUrl.h"
+#include "TextEncoding.h"
+#include "VaraZadorirUrl.h"
+#include "VaraZadorirUrlOwner.h"
+#include "twDataSource.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class HlvnConfigManager;
+class HlvnReportDataSource;
+class HttpTransport;
+class UserDefaults;
+class VaraZadorirHubResults;
+class v7MainTabView;
+
+// The controller of one site's crawl. Its collection is the crawl list: every record the crawl meets,
+// in discovery order, the starting point first. Beside it the controller keeps a lookup table from
+// normalised URL to record and an index from page URL to the links found on that page. It owns (as
+// VaraZadorirUrlOwner) every record its crawl creates, and answers their settings questions from the
+// site's settings controls and the user defaults.
+//
+// Everything runs on the main thread; nothing here is locked.
+class VaraZadorirHub : public twDataSource, public VaraZadorirUrlOwner {
+    Q_OBJECT
+public:
+    using Record = VaraZadorirUrl::Ptr;
+
+    // Finish-action codes.
+    enum FinishAction : qint32 {
+        FinishShowResults = 0,
+        FinishLoadedNotAllChecked = 6,
+        FinishScheduledScan = 11,
+        FinishShowInsecure = 14,
+        FinishOrphanCheck = 15,
+        FinishSearch = 17,
+    };
+
+    explicit VaraZadorirHub(QObject *parent = nullptr);
+    ~VaraZadorirHub() override;
+
+    // ---- Wiring (none of these is owned; an absent collaborator answers neutrally) ----
+    void setControls(CrawlControls *value) { controls = value; }
+    CrawlControls *getControls() const { return controls; }
+    void setMainTabView(v7MainTabView *value) { mainTabView = value; }
+    void setConfigManager(HlvnConfigManager *value) { configManager = value; }
+    void setReportManager(HlvnReportDataSource *value) { reportManager = value; }
+    void setResultsSide(VaraZadorirHubResults *value) { results = value; }
+    // The crawl's page store.
+    void setSeoManager(twDataSource *value) { seoManager = value; }
+    // The transport of this controller's requests; its cookie jar is the crawl's cookie store.
+    HttpTransport *getTransport() const { return transport.get(); }
+
+    // Set-up once the window's controls are wired: finish action 0, the four remembered controls.
+    void awakeFromNib();
+
+    // ---- Outward interface ----
+    void clear(QObject *sender = nullptr) override;
+    const QList<Item> &getLinksCollection() const { return getCollection(); }
+    // The page store's own list of pages; empty without a page store.
+    QList<Item> getInternalPagesCollection() const;
+    QString getStartingDir() const;
+    void setStartingDir(const std::optional<QString> &value) { startingDir = value; }
+
+    // ---- Link store and item access ----
+    void add(const Item &item) override;
+    void add(const Record &record) { add(std::static_pointer_cast<HlvnDataObject>(record)); }
+    // The result table's row: with the bad-links-only view, the n-th bad record.
+    Item getnthItem(int n) const override;
+    Item getnthVisibleItem(int n) const override;
+    Item getnthofAllItems(int n) const;
+    // The crawl list's n-th record, whatever the result view shows; null outside the list.
+    Record getnthRecord(int n) const;
+    Record getfirstBadItem() const;
+    Record getVaraZadorirUrlWithUrl(const QString &url) const;
+    // Visible records; of the bad collection only unless list is the crawl list itself.
+    int countVisible(const QList<Item> *list) const;
+    int countBadCollection();
+    void deleteGoodData(QObject *sender = nullptr);
+    // The results side drops the visible-row cache when filters or data change.
+    void dropVisibleItemCache() { nthVisibleItemCache.reset(); }
+    bool hasLookupDictionary() const { return lookupDictionary.has_value(); }
+    // The records noted for a page, in the order they were reported.
+    QList<Record> linksOnPage(const QString &pageUrl) const;
+
+    // ---- Owner: link store ----
+    void addToLookup(const Record &record, const QString &key) override;
+    void addLink(const Record &record, const QString &forPage) override;
+    int numberOfLinksOnThisPage(const QString &pageUrl) override;
+    int numberOfInternalLinksOnThisPage(const QString &pageUrl) override;
+    int numberOfExternalLinksOnThisPage(const QString &pageUrl) override;
+
+    // ---- Settings (owner queries) ----
+    bool displayPageTitle() override;
+    HsStringEncoding getDetectedEncoding() override;
+    bool isPlainTextMode() const { return plainTextMode; }
+    bool isRechecking() override { return rechecking; }
+    bool shouldTrim() override;
+    bool shouldIgnoreSlash() override;
+    bool getAuthentication() override;
+    QString getAuthenticationUserName() override;
+    QString getAuthenticationPassword() override;
+    bool getTrustInvalidCertificate() override;
+    bool shouldLogModifiedDate() override;
+    bool shouldParsePDFs() override;
+    bool shouldArchive() override;
+    bool shouldCacheData() override;
+    bool shouldFlagBlacklisted() override;
+    bool stopPressed() override { return stopPressed_; }
+
+    // ---- Settings (other queries) ----
+    bool checkErrorPages() const;
+    QString getAuthenticationUserNameFieldName() const;
+    QString getAuthenticationPasswordFieldName() const;
+    bool getCheckImages() const;
+    bool geObserveRobotsTag() const;
+    // Whether a fetched record goes into the page store.
+    bool shouldBeInSitemapCollection(const Record &record) const;
+    bool shouldHighlight() const;
+    void openSettings(const QString &sender);
+    bool isUsingTitles() const;
+    bool urlIsHTML(const QString &) const { return true; }
+    float getTimeoutInterval() const;
+    QString getHighlightUsing() const { return QStringLiteral("background"); }
+    QString getHighlightBorderStyle() const { return QStringLiteral("solid"); }
+    QString getHighlightBorderWidth() const { return QStringLiteral("1px"); }
+    bool getIgnoreQS() const;
+    void setIgnoreQS();
+    bool getMultipleTermSearch() const;
+    bool isInBadCollection(const Record &record) const { return record && record->isInBadCollection(); }
+    bool getScanningHttpsSite() const { return scanningHttpsSite; }
+    bool hasInsecureContent() const { return !insecureList.isEmpty(); }
+    // Link URL of the crawl list's first record; none when the list is empty.
+    std::optional<QString> getStartingUrl() const;
+    QSet<QString> getFileExtensionSet() const;
+    static QString getChangeFrequencyForTag(int tag);
+    // The orphan-page checker is absent from this program.
+    int getOrphanPagesCount() const { return 0; }
+    bool orphanFtpDetailsCheckOut() const { return false; }
+
+    // ---- Finish action, prompts and work folders ----
+    qint32 getActionWhenFinished() const { return actionWhenFinished; }
+    void setActionWhenFinished(qint32 code) { actionWhenFinished = code; }
+    // Runs the finish action of the code; codes without one do nothing.
+    void takeAction(qint32 code);
+    void alertToRogueHttp();
+    void offerHelp();
+    void clearTempFolder();
+    void clearArchiveFolder();
+    void emptyTempFolder();
+    void archivePage(const Record &page) override;
+    static quint64 getFreeDiskspacePrivate();
+
+    // ---- URL scope rules ----
+    Record weHaveThisOneAlready(const QString &url, const Record &ignore, bool internal) override;
+    Record lcurlForUrl(const QString &url) const;
+    bool weHaveThisTitleAlready(const Record &page) const;
+    bool shouldIgnoreSessid() override;
+    QString getSessidParam() override;
+    bool compareHost(const std::optional<QString> &host, const QStringList &withDomain) const;
+    void resetDomain(const Record &record) override;
+    bool shouldBeIgnored(const QString &url) const;
+    static bool isMailtoEtc(const QString &text);
+    static bool containsColon(const QString &text) { return text.contains(u':'); }
+    bool isLinkHttpOnHttpsSite(const QString &link, const QString &onPage);
+    bool shouldPerformSoft404Check() override;
+    bool performSoft404CheckOnThisUrl(const Record &record) override;
+    // The terms (of two characters or more) that match the text, in list order; none when none does.
+    static std::optional<QStringList> string(const QString &text, const std::optional<QStringList> &containsOneOfTheseTerms);
+    StrictUrl dealWithUpADirectory(const StrictUrl &url) const;
+    static std::optional<StrictUrl> makeNSURLFromString(const QString &link, const QString &relativeToStrUrl);
+    static QStringList trimEachItemInArray(const std::optional<QStringList> &items);
+    static QString stringByDeletingLastPathComponent(const QString &text);
+    static void toClip(const QString &text);
+    static QString consolidateWhitespace(const QString &text) { return text; }
+
+    // ---- Request builder ----
+    // Builds the record's request and starts it, or ends the record as "badly formed url".
+    void sendAsyncServerResponse(const Record &record) override;
+    // The request sendAsyncServerResponse would start for the record, after its steps on the record
+    // (recheck reset, sent stamp); none for a refused link or a URL that cannot be made.
+    std::optional<HttpRequest> requestFor(const Record &record);
+    // HEAD or GET for a URL text when no login is asked for.
+    QByteArray methodFor(const Record &record, const QString &urlText) const;
+    // The extension a path function reads from a URL text: after the last "." of the last
+    // "/"-separated component (a trailing "/" ignored, a query counted in), "" when none.
+    static QString pathExtensionOfUrlText(const QString &text);
+    // Whether a host is one of the crawled site's own (the only hosts that get credentials).
+    bool isSiteOwnHost(const QString &host) const;
+
+    // ---- Crawl state (set by the crawl start; exposed for the results side and tests) ----
+    const QStringList &getDomains() const { return domains; }
+    void setDomains(const QStringList &value) { domains = value; }
+    void setSoft404Array(const QStringList &value) { soft404Array = value; }
+    void setPlainTextMode(bool value) { plainTextMode = value; }
+    void setDetectedEncoding(HsStringEncoding value) { detectedEncoding = value; }
+    void setScanningHttpsSite(bool value) { scanningHttpsSite = value; }
+    bool getHttpLinkFoundOnHttpsSite() const { return httpLinkFoundOnHttpsSite; }
+    QList<QVariantMap> &getInsecureList() { return insecureList; }
+    void setUrlField(const std::optional<QString> &value) { urlField = value; }
+    std::optional<QString> getUrlField() const { return urlField; }
+    bool isCrawlFinished() const { return crawlFinished; }
+    bool getDataEdited() const { return dataEdited; }
+    std::optional<QString> getDataBelongsToID() const { return dataBelongsToID; }
+    void setRobotsBlacklistArray(const std::optional<QStringList> &value) { robotsBlacklistArray = value; }
+
+private:
+    int controlState(CrawlControl c) const { return controls ? controls->state(c) : 0; }
+    QString controlText(CrawlControl c) const { return controls ? controls->text(c) : QString(); }
+    double controlDouble(CrawlControl c) const { return controls ? controls->doubleValue(c) : 0.0; }
+    int controlInteger(CrawlControl c) const { return controls ? controls->integerValue(c) : 0; }
+    static Record asRecord(const Item &item) { return std::dynamic_pointer_cast<VaraZadorirUrl>(item); }
+    Record lookup(const QString &key) const;
+    // The login POST for the starting point, or none when it must not be sent.
+    bool makeLoginPost(HttpRequest &request, const QString &loginPageUrl);
+
+    // Collaborators wired by the window (not owned).
+    CrawlControls *controls = nullptr;
+    v7MainTabView *mainTabView = nullptr;
+    HlvnConfigManager *configManager = nullptr;
+    HlvnReportDataSource *reportManager = nullptr;
+    VaraZadorirHubResults *results = nullptr;
+    twDataSource *seoManager = nullptr;
+    std::unique_ptr<HttpTransport> transport;
+    UserDefaults *defaults;
+
+    // Link store.
+    std::optional<QHash<QString, Record>> lookupDictionary;
+    std::optional<QHash<QString, QList<Record>>> byPageDictionary;
+    mutable std::optional<QList<Item>> nthVisibleItemCache;
+
+    // Counters and flags of the crawl (the scheduler and the completion keep them).
+    quint64 numberDone = 0;
+    qint32 numberOfThreadsDetached = 0;
+    qint32 nextUrlToCrawl = 0;
+    qint32 badCollectionCount = 0;
+    qint64 dubiousCollectionCount = 0;
+    bool crawlFinished = false;
+    bool stopPressed_ = false;
+    bool rechecking = false;
+    bool singlePage = false;
+    bool plainTextMode = false;
+    bool scanningHttpsSite = false;
+    bool httpLinkFoundOnHttpsSite = false;
+    bool dataEdited = false;
+    bool carryOnRegardlessOfLowDiscSpace = false;
+
+    // Scope of the crawl (set at its start).
+    QList<QVariantMap> insecureList;
+    QStringList domains;
+    QStringList followWhitelistArray;
+    std::optional<QStringList> followBlacklistArray;
+    std::optional<QStringList> checkBlacklistArray;
+    std::optional<QStringList> robotsBlacklistArray;
+    QStringList soft404Array;
+    QStringList searchTerms;
+    std::optional<QString> startingDir;
+    std::optional<QString> urlField;
+    HsStringEncoding detectedEncoding = 0;
+    qint32 actionWhenFinished = FinishShowResults;
+    std::optional<QString> dataBelongsToID;
+
+    // Rechecks and the inspector (results side).
+    QList<Record> recheckQueue;
+    Record currentItem;
+};

@@ -1,0 +1,130 @@
+// What the end of a crawl leads to, the prompts after it, and the work folders.
+
+#include "VaraZadorirHub.h"
+
+#include "Localization.h"
+#include "Log.h"
+#include "UserDefaults.h"
+#include "UserInteraction.h"
+#include "VaraZadorirHubResults.h"
+#include "WorkFolder.h"
+#include "v7MainTabView.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStorageInfo>
+
+void VaraZadorirHub::takeAction(qint32 code)
+{
+    switch (code) {
+    case FinishShowResults:
+        if (mainTabView)
+            mainTabView->showResultsChoice(this);
+        break;
+    case FinishShowInsecure:
+        if (results)
+            results->reloadInsecureList();
+        if (mainTabView)
+            mainTabView->showResultsRogue(this);
+        break;
+    case FinishSearch:
+        if (mainTabView)
+            mainTabView->showResultsSitemap(this);
+        break;
+    default:
+        // Scheduled scans and the orphan-page check are not offered by this program; their codes
+        // stay reserved and do nothing, like every other code.
+        break;
+    }
+}
+
+void VaraZadorirHub::alertToRogueHttp()
+{
+    if (!defaults->boolForKey(QStringLiteral("alertRogueHttp")))
+        return;
+    const int answer = UserInteraction::alert(
+        QStringLiteral("links found to http site"),
+        QStringLiteral("You've scanned a secure (https://) site but links were found to the http:// site. Do you want "
+                       "to see details of the links?\n\nYou can return to the full link results by choosing 'All' "
+                       "from the filter button\n\nYou can switch this alert off in Preferences"),
+        {QStringLiteral("Yes"), QStringLiteral("No")});
+    if (answer == 0) {
+        if (results)
+            results->filterRogueHttp(this);
+        setActionWhenFinished(FinishShowInsecure);
+    }
+}
+
+void VaraZadorirHub::offerHelp()
+{
+    defaults->setObject(true, QStringLiteral("needNoHelp"));
+    defaults->synchronize();
+    if (controls)
+        controls->showOfferHelpPanel();
+}
+
+namespace {
+
+// The work folder itself (never its parents) is made when missing; failures are ignored.
+QString ensureWorkFolder()
+{
+    return WorkFolder::root();
+}
+
+void removeSubFolder(const char *name)
+{
+    const QString root = ensureWorkFolder();
+    if (root.isEmpty())
+        return;
+    QDir sub(root + u'/' + QLatin1String(name));
+    if (sub.exists())
+        sub.removeRecursively();
+}
+
+} // namespace
+
+void VaraZadorirHub::clearTempFolder()
+{
+    removeSubFolder("temp");
+}
+
+void VaraZadorirHub::clearArchiveFolder()
+{
+    removeSubFolder("archive");
+}
+
+void VaraZadorirHub::emptyTempFolder()
+{
+    clearTempFolder();
+    WorkFolder::temp();
+}
+
+void VaraZadorirHub::archivePage(const Record &page)
+{
+    if (!page)
+        return;
+    const std::optional<QByteArray> body = page->getData();
+    if (!body || body->size() <= 1)
+        return;
+    const QString folder = WorkFolder::archive();
+    if (folder.isEmpty())
+        return;
+    const std::optional<QString> name = VaraZadorirUrl::archiveFileNameFor(page->getActualLinkUrl());
+    if (!name)
+        return;
+    QSaveFile file(folder + u'/' + *name);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(*body);
+    file.commit();
+}
+
+quint64 VaraZadorirHub::getFreeDiskspacePrivate()
+{
+    const QStorageInfo root(QStringLiteral("/"));
+    if (!root.isValid())
+        return 0;
+    const qint64 free = root.bytesFree();
+    return free > 0 ? static_cast<quint64>(free) : 0;
+}

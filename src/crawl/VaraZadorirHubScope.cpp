@@ -1,0 +1,269 @@
+// Which URLs a crawl already holds, which belong to the site, and which it leaves alone.
+
+#include "VaraZadorirHub.h"
+
+#include "HlvnConfigManager.h"
+#include "HlvnParser.h"
+#include "HlvnPatternMatcher.h"
+#include "Log.h"
+#include "URLEncoding.h"
+#include "UserDefaults.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+VaraZadorirHub::Record VaraZadorirHub::lookup(const QString &key) const
+{
+    if (!lookupDictionary)
+        return nullptr;
+    return lookupDictionary->value(key);
+}
+
+VaraZadorirHub::Record VaraZadorirHub::weHaveThisOneAlready(const QString &url, const Record &ignore, bool internal)
+{
+    if (url.isEmpty() || !lookupDictionary)
+        return nullptr;
+
+    // Registered keys keep "///"; only a text too short to be an absolute URL is reduced.
+    QString key = url;
+    if (key.size() < 5 && key.contains(u"///") && !key.startsWith(u"file"))
+        key.replace(key.indexOf(u"///"), 3, u"//"_qs);
+    if (!key.contains(u"#!")) {
+        const qsizetype hash = key.indexOf(u'#');
+        if (hash >= 0)
+            key.truncate(hash);
+    }
+    if (internal && controlState(CrawlControl::qsButton) == 1) {
+        const qsizetype query = key.indexOf(u'?');
+        if (query >= 0)
+            key.truncate(query);
+    }
+    if (key.isEmpty())
+        return nullptr;
+    if (shouldIgnoreSlash() && key.endsWith(u'/'))
+        key.chop(1);
+
+    const Record found = lookup(key);
+    if (found && found != ignore)
+        return found;
+    if (!found && ignore)
+        return nullptr;
+
+    if (defaults->boolForKey(QStringLiteral("ignoreScheme"))) {
+        if (key.size() < 8) {
+            hsLog(1, QStringLiteral("** weHaveThisOneAlready: has been passed '%1' on %2")
+                         .arg(url, ignore ? ignore->getActualLinkUrl() : QString()));
+        } else {
+            QString variant;
+            if (key.startsWith(u"http://"))
+                variant = QString(key).replace(u"http://"_qs, u"https://"_qs);
+            else if (key.startsWith(u"https://"))
+                variant = QString(key).replace(u"https://"_qs, u"http://"_qs);
+            if (!variant.isEmpty()) {
+                const Record other = lookup(variant);
+                if (other && other != ignore) {
+                    hsLog(2, QStringLiteral("ignoring %1 because 'consider http / https versions to be the same is "
+                                            "switched on.")
+                                 .arg(variant));
+                    return other;
+                }
+            }
+        }
+    }
+
+    if (controlState(CrawlControl::ignoreSessid) == 1 && key.contains(getSessidParam())) {
+        // The record's own rule removes the parameter; a probe record asks this controller for its name.
+        const Record probe = VaraZadorirUrl::create();
+        probe->setOwner(this);
+        const Record other = lookup(probe->removeSessionIdFrom(key));
+        if (other && other != ignore) {
+            hsLog(2, QStringLiteral("ignoring %1 because we found a match by removing the ?sid").arg(key));
+            return other;
+        }
+    }
+    return nullptr;
+}
+
+VaraZadorirHub::Record VaraZadorirHub::lcurlForUrl(const QString &url) const
+{
+    return lookup(url);
+}
+
+bool VaraZadorirHub::weHaveThisTitleAlready(const Record &page) const
+{
+    if (!page || controlState(CrawlControl::uniqueTitleButton) == 0)
+        return false;
+    const QString title = page->getLinkPageTitle();
+    return !title.isEmpty() && lookupDictionary && lookupDictionary->contains(title);
+}
+
+bool VaraZadorirHub::shouldIgnoreSessid()
+{
+    return controlState(CrawlControl::ignoreSessid) == 1;
+}
+
+QString VaraZadorirHub::getSessidParam()
+{
+    const QString name = controlText(CrawlControl::sessidParam);
+    return name.isEmpty() ? QStringLiteral("sid=") : name + u'=';
+}
+
+bool VaraZadorirHub::compareHost(const std::optional<QString> &host, const QStringList &withDomain) const
+{
+    if (domains.isEmpty())
+        return true;
+    // A URL without a host (a file, a bare path) is never on the site by name.
+    if (!host || host->isEmpty())
+        return false;
+    const bool subdomains = controlState(CrawlControl::subdomainButton) == 1;
+    for (const QString &domain : withDomain) {
+        if (*host == domain || URLEncoding::IDNAEncodedString(*host) == domain)
+            return true;
+        if (subdomains && host->size() != domain.size()) {
+            const bool hostShorter = host->size() < domain.size();
+            const QString &shorter = hostShorter ? *host : domain;
+            const QString &longer = hostShorter ? domain : *host;
+            if (longer.contains(u'.' + shorter, Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
+}
+
+void VaraZadorirHub::resetDomain(const Record &record)
+{
+    if (!record)
+        return;
+    const QString effective = record->getActualLinkUrl();
+    std::optional<StrictUrl> url = StrictUrl::parse(effective);
+    if (!url)
+        url = StrictUrl::parse(URLEncoding::encodedURLString(effective));
+    if (url && !url->host().isEmpty())
+        domains.append(url->host());
+}
+
+bool VaraZadorirHub::shouldBeIgnored(const QString &url) const
+{
+    if (!configManager)
+        return false;
+    const std::optional<QStringList> ignore = configManager->getIgnoreArray();
+    if (!ignore || ignore->isEmpty())
+        return false;
+    return string(url, configManager->getIgnoreArray()).has_value();
+}
+
+bool VaraZadorirHub::isMailtoEtc(const QString &text)
+{
+    if (text.startsWith(u"{{") || text.startsWith(u"%7B%7B"))
+        return true;
+    if (!containsColon(text))
+        return false;
+    for (const char *scheme : {"mailto:", "javascript:", "callto:", "tel:", "skype:", "whatsapp:", "data:"}) {
+        if (text.contains(QLatin1String(scheme), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool VaraZadorirHub::isLinkHttpOnHttpsSite(const QString &link, const QString &onPage)
+{
+    if (onPage.startsWith(u"https://") && link.startsWith(u"http://")) {
+        httpLinkFoundOnHttpsSite = true;
+        return true;
+    }
+    return false;
+}
+
+bool VaraZadorirHub::shouldPerformSoft404Check()
+{
+    return defaults->boolForKey(QStringLiteral("shouldCheckForSoft404"));
+}
+
+bool VaraZadorirHub::performSoft404CheckOnThisUrl(const Record &record)
+{
+    if (!record || !shouldPerformSoft404Check())
+        return false;
+    if (string(record->getActualLinkUrl(), soft404Array))
+        return true;
+    if (!record->getIsHTML())
+        return false;
+    const std::optional<QByteArray> data = record->getData();
+    if (!data)
+        return false;
+    const std::unique_ptr<HlvnParser> parser =
+        HlvnParser::initWithData(*data, false, false, false, getDetectedEncoding(), plainTextMode);
+    if (!parser)
+        return false;
+    const QString text = parser->getTitle().value_or(QString()) + u' ' + parser->getTextContent();
+    return string(text, soft404Array).has_value();
+}
+
+std::optional<QStringList> VaraZadorirHub::string(const QString &text,
+                                                  const std::optional<QStringList> &containsOneOfTheseTerms)
+{
+    if (!containsOneOfTheseTerms)
+        return std::nullopt;
+    QStringList matches;
+    for (const QString &term : *containsOneOfTheseTerms) {
+        // One-character terms would match nearly everything.
+        if (term.size() >= 2 && HlvnPatternMatcher::string(text, term))
+            matches << term;
+    }
+    if (matches.isEmpty())
+        return std::nullopt;
+    return matches;
+}
+
+StrictUrl VaraZadorirHub::dealWithUpADirectory(const StrictUrl &url) const
+{
+    const QString text = url.absoluteString();
+    const qsizetype up = text.indexOf(u"/../");
+    if (up < 0)
+        return url;
+    const std::optional<StrictUrl> base = StrictUrl::parse(text.left(up + 1));
+    if (!base)
+        return url;
+    const std::optional<StrictUrl> resolved = StrictUrl::parse(text.mid(up + 1), base);
+    if (!resolved)
+        return url;
+    const QString resolvedText = resolved->absoluteString();
+    if (!resolvedText.contains(u"/../"))
+        return *resolved;
+    if (!defaults->boolForKey(QStringLiteral("tolerateUpADirectory")))
+        return *resolved;
+    const std::optional<StrictUrl> tolerated = StrictUrl::parse(QString(resolvedText).remove(u"../"_qs));
+    if (!tolerated)
+        return url;
+    hsLog(2, QStringLiteral("we're being tolerant - %1 is now %2").arg(text, tolerated->absoluteString()));
+    return *tolerated;
+}
+
+std::optional<StrictUrl> VaraZadorirHub::makeNSURLFromString(const QString &link, const QString &relativeToStrUrl)
+{
+    return VaraZadorirUrl::makeNSURLFromString(link, relativeToStrUrl);
+}
+
+QStringList VaraZadorirHub::trimEachItemInArray(const std::optional<QStringList> &items)
+{
+    QStringList out;
+    if (!items)
+        return out;
+    for (const QString &item : *items) {
+        const QString trimmed = item.trimmed();
+        if (!trimmed.isEmpty())
+            out << trimmed;
+    }
+    return out;
+}
+
+QString VaraZadorirHub::stringByDeletingLastPathComponent(const QString &text)
+{
+    const qsizetype slash = text.lastIndexOf(u'/');
+    return slash > 0 ? text.left(slash) : text;
+}
+
+void VaraZadorirHub::toClip(const QString &text)
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
