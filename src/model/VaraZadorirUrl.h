@@ -2,6 +2,7 @@
 
 #include "HlvnDataObject.h"
 #include "StrictUrl.h"
+#include "myNSURLConnectionDelegate.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,7 +30,9 @@ class WebThumbGetter;
 // Memory: a crawl holds millions of records, most of them plain links without page facts, so the
 // facts of a parsed page, the occurrence lists and the fetch buffers live in blocks that are only
 // allocated when something is stored in them.
-class VaraZadorirUrl : public HlvnDataObject, public std::enable_shared_from_this<VaraZadorirUrl> {
+class VaraZadorirUrl : public HlvnDataObject,
+                       public std::enable_shared_from_this<VaraZadorirUrl>,
+                       public myNSURLConnectionDelegate {
     struct Passkey {
         explicit Passkey() = default;
     };
@@ -413,4 +417,56 @@ private:
     bool spellingReviewed_ : 1 = false;
     // initWithOwner() gave the record its texts ("" rather than none) and its occurrence lists.
     bool initialisedWithOwner : 1 = false;
+
+    // ==== Fetch callbacks: the record as the delegate of its own connection (VaraZadorirUrlFetch.cpp) ====
+public:
+    // Hops of any kind in one check beyond which a Refresh header or meta refresh is not followed.
+    static constexpr int maxRedirectCountPerCheck = 10;
+    // HTTP redirects followed over the record's whole life, before the increment.
+    static constexpr int maxRedirectsInLife = 100;
+    // A page without Content-Type whose Content-Length is above this does not count as HTML.
+    static constexpr qint64 maxHtmlContentLength = 4194304;
+    // Body sizes above this are logged as they grow.
+    static constexpr qint64 largeBodyLogBytes = 1000000;
+
+    // Puts the text in front of the current status ("%@ < %@"), or sets it when there is none.
+    // None changes nothing.
+    void updateStatus(const std::optional<QString> &value);
+
+    std::optional<HttpRequest> connectionWillSendRequest(myNSURLConnection *connection, const HttpRequest &request,
+                                                         const HttpResponse *redirectResponse) override;
+    void connectionDidReceiveResponse(myNSURLConnection *connection, const HttpResponse &response) override;
+    bool connectionCanAuthenticateAgainstProtectionSpace(myNSURLConnection *connection,
+                                                         const myNSURLProtectionSpace &protectionSpace) override;
+    myNSURLChallengeAnswer connectionDidReceiveAuthenticationChallenge(
+        myNSURLConnection *connection, const myNSURLAuthenticationChallenge &challenge) override;
+    void connectionDidReceiveData(myNSURLConnection *connection, const QByteArray &data) override;
+    void connectionDidFailWithError(myNSURLConnection *connection, const QString &errorDescription) override;
+    void connectionDidFinishLoading(myNSURLConnection *connection) override;
+    void connectionWillCacheResponse(myNSURLConnection *connection, const QByteArray &cachedBody) override;
+
+    // A client redirect reported by the javascript renderer: the target is recorded, nothing counted.
+    void WTGWillPerformRedirectToURL(const QUrl &url);
+    // Drops the body as received and the body offered for caching.
+    void clearData();
+    // Stops and drops the record's javascript renderer, when it has one.
+    void clearWTG();
+    // Free bytes of the file system that holds "/".
+    static quint64 getFreeDiskspacePrivate();
+
+    // The javascript renderer is built above the model: it installs how a record hands a request to
+    // a new renderer and how one is stopped. Without them internal HTML pages are read from the wire.
+    struct WTGHooks {
+        std::function<std::shared_ptr<WebThumbGetter>(const QNetworkRequest &request, const Ptr &owner)> start;
+        std::function<void(WebThumbGetter &renderer, const Ptr &owner)> stop;
+    };
+    static void setWTGHooks(WTGHooks hooks);
+
+private:
+    // Owner calls "posted, not waiting": on a later pass of the event loop.
+    void postIncNumberDone();
+    void postThreadHasFinished();
+    bool ownerStopped() const;
+    static void cancelConnection(myNSURLConnection *connection);
+    // ==== end of fetch callbacks ====
 };
