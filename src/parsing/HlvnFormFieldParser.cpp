@@ -272,8 +272,6 @@ std::unique_ptr<HlvnFormFieldParser> HlvnFormFieldParser::initWithData(const QBy
     parser->m_l = data.size();
     parser->m_counter = 0;
     parser->bigKahunaPass();
-    // The results are all that is needed from here on.
-    parser->m_data = QByteArray();
     return parser;
 }
 

@@ -42,8 +42,6 @@ std::unique_ptr<HlvnPDFParser> HlvnPDFParser::initWithData(const std::optional<Q
     parser->m_linkCollection.reserve(10);
     parser->m_linkTextCollection.reserve(10);
     parser->readLinks();
-    // Only the links are needed from here on.
-    parser->m_data = QByteArray();
     return parser;
 }
 

@@ -12,7 +12,7 @@
 // The links of a PDF document, read through the same iterator as the links of an HTML page.
 // Links are the document's link annotations that carry a URL, in page order and, within a page, in the
 // order the page lists them; the link text is the page text under the annotation's rectangle grown by
-// 2 points on every side. Everything is read when the parser is made; the document is not kept.
+// 2 points on every side. Everything is read when the parser is made; the opened document is not kept.
 //
 // No page pass runs, so every page fact inherited from HlvnParser answers empty (no title, no headings,
 // word count 0, never noindex or nofollow), except the length, which is the size of the PDF in bytes.
