@@ -1,6 +1,8 @@
 #include "VaraZadorirHub.h"
 
 #include "HlvnConfigManager.h"
+#include "HlvnMetaRefreshReader.h"
+#include "HlvnParserMetaRefreshReader.h"
 #include "HlvnReportDataSource.h"
 #include "HttpTransport.h"
 #include "Localization.h"
@@ -21,6 +23,9 @@ VaraZadorirHub::VaraZadorirHub(QObject *parent)
     , transport(std::make_unique<HttpTransport>())
     , defaults(&UserDefaults::standard())
 {
+    // Records read meta refreshes through the page parser, which sits above them.
+    if (!HlvnMetaRefreshReader::shared())
+        HlvnMetaRefreshReader::setShared(std::make_shared<HlvnParserMetaRefreshReader>());
 }
 
 VaraZadorirHub::~VaraZadorirHub() = default;

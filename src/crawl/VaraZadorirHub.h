@@ -221,7 +221,8 @@ private:
     int controlInteger(CrawlControl c) const { return controls ? controls->integerValue(c) : 0; }
     static Record asRecord(const Item &item) { return std::dynamic_pointer_cast<VaraZadorirUrl>(item); }
     Record lookup(const QString &key) const;
-    // The login POST for the starting point, or none when it must not be sent.
+    // Turns the request into the login POST for the starting point; false (request untouched) when the
+    // login must not be sent.
     bool makeLoginPost(HttpRequest &request, const QString &loginPageUrl);
 
     // Collaborators wired by the window (not owned).

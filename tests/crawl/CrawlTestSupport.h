@@ -7,10 +7,19 @@
 #include <QString>
 #include <memory>
 
+// A hub that notes the progress callbacks its records send.
+class ObservedHub : public VaraZadorirHub {
+public:
+    int numberDoneCalls = 0;
+    int finishedCalls = 0;
+    void incNumberDone(const Record &) override { ++numberDoneCalls; }
+    void threadHasFinished(const Record &) override { ++finishedCalls; }
+};
+
 // A hub wired to plain control values, with a links limit high enough for any test.
 struct HubFixture {
     CrawlControlValues controls;
-    VaraZadorirHub hub;
+    ObservedHub hub;
 
     HubFixture()
     {
