@@ -1,0 +1,3 @@
+#include "SEORadarChart.h"
+
+SEORadarChart::~SEORadarChart() = default;
