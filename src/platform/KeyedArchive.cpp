@@ -1,6 +1,7 @@
 #include "KeyedArchive.h"
 
 #include "BinaryPlistShape.h"
+#include "BinaryPlistWriter.h"
 
 #include <QFile>
 #include <QHash>
@@ -38,59 +39,77 @@ using PlistHolder = std::unique_ptr<void, PlistDeleter>;
 
 class Encoder {
 public:
-    Encoder() { objects_.push_back(plist_new_string("$null")); }
-    ~Encoder()
-    {
-        for (plist_t node : objects_)
-            if (node)
-                plist_free(node);
-    }
-    Encoder(const Encoder &) = delete;
-    Encoder &operator=(const Encoder &) = delete;
-
     std::optional<QByteArray> run(const QVariant &root, QString *error);
 
 private:
+    static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
+
     bool encode(const QVariant &value, int depth, quint64 &uid);
     bool encodeString(const QString &text, quint64 &uid);
-    bool encodeInteger(qint64 value, quint64 &uid);
-    bool encodeReal(double value, quint64 &uid);
+    void encodeInteger(qint64 value, quint64 &uid);
+    void encodeReal(double value, quint64 &uid);
     quint64 encodeBool(bool value);
     template <typename Map>
     bool encodeDictionary(const Map &map, int depth, quint64 &uid);
     template <typename List>
     bool encodeArray(const List &list, int depth, quint64 &uid);
 
-    quint64 append(plist_t node)
+    // Archive objects ("$objects" entries) and the property list objects that hold them are numbered
+    // apart: a collection's entry is reserved before its members and filled after them.
+    quint64 reserve()
     {
-        objects_.push_back(node);
-        return objects_.size() - 1;
+        table_.push_back(kNone);
+        return table_.size() - 1;
     }
-    quint64 reserve() { return append(nullptr); }
+    quint64 place(quint32 plistObject)
+    {
+        table_.push_back(plistObject);
+        return table_.size() - 1;
+    }
+    quint32 uidObject(quint64 uid);
+    std::vector<quint32> uidObjects(const std::vector<quint64> &uids);
+    quint32 key(quint32 &slot, const char *text)
+    {
+        if (slot == kNone)
+            slot = plist_.addAscii(text);
+        return slot;
+    }
     quint64 classUid(bool dictionary);
-    static plist_t uidArray(const std::vector<quint64> &uids);
     bool fail(const QString &text)
     {
         error_ = text;
         return false;
     }
 
-    std::vector<plist_t> objects_;
+    BinaryPlistWriter plist_;
+    std::vector<quint32> table_{plist_.addAscii("$null")};
+    std::vector<quint32> uids_;   // property list object of each UID value, made on first use
     QHash<QString, quint64> strings_;
     QHash<qint64, quint64> integers_;
     QHash<quint64, quint64> reals_;   // by bit pattern, so 0.0 and -0.0 stay apart
     quint64 bools_[2] = {0, 0};
     quint64 dictionaryClass_ = 0;
     quint64 arrayClass_ = 0;
+    quint32 keysKey_ = kNone, objectsKey_ = kNone, classKey_ = kNone;
     QString error_;
 };
 
-plist_t Encoder::uidArray(const std::vector<quint64> &uids)
+quint32 Encoder::uidObject(quint64 uid)
 {
-    plist_t array = plist_new_array();
+    if (uid >= uids_.size())
+        uids_.resize(std::max<size_t>(uid + 1, uids_.size() * 2), kNone);
+    if (uids_[uid] == kNone)
+        uids_[uid] = plist_.addUid(uid);
+    return uids_[uid];
+}
+
+std::vector<quint32> Encoder::uidObjects(const std::vector<quint64> &uids)
+{
+    std::vector<quint32> out;
+    out.reserve(uids.size());
     for (quint64 uid : uids)
-        plist_array_append_item(array, plist_new_uid(uid));
-    return array;
+        out.push_back(uidObject(uid));
+    return out;
 }
 
 quint64 Encoder::classUid(bool dictionary)
@@ -100,13 +119,13 @@ quint64 Encoder::classUid(bool dictionary)
         return slot;
     const char *chain[3] = {dictionary ? "NSMutableDictionary" : "NSMutableArray",
                             dictionary ? "NSDictionary" : "NSArray", "NSObject"};
-    plist_t cls = plist_new_dict();
-    plist_dict_set_item(cls, "$classname", plist_new_string(chain[0]));
-    plist_t classes = plist_new_array();
+    std::vector<quint32> names;
     for (const char *name : chain)
-        plist_array_append_item(classes, plist_new_string(name));
-    plist_dict_set_item(cls, "$classes", classes);
-    slot = append(cls);
+        names.push_back(plist_.addAscii(name));
+    const quint32 classname = plist_.addAscii("$classname");
+    const quint32 classes = plist_.addAscii("$classes");
+    const quint32 list = plist_.addArray(names);
+    slot = place(plist_.addDictionary({classname, classes}, {names[0], list}));
     return slot;
 }
 
@@ -116,44 +135,38 @@ bool Encoder::encodeString(const QString &text, quint64 &uid)
         uid = *it;
         return true;
     }
-    // libplist takes C strings: an embedded NUL would silently cut the text short.
-    if (text.contains(QChar(0)))
-        return fail(QStringLiteral("A text to be archived contains a NUL character."));
-    uid = append(plist_new_string(text.toUtf8().constData()));
+    uid = place(plist_.addString(text));
     strings_.insert(text, uid);
     return true;
 }
 
-bool Encoder::encodeInteger(qint64 value, quint64 &uid)
+void Encoder::encodeInteger(qint64 value, quint64 &uid)
 {
     if (auto it = integers_.constFind(value); it != integers_.constEnd()) {
         uid = *it;
-        return true;
+        return;
     }
-    // Negative numbers go out as 8-byte two's complement, as binary property lists store them.
-    uid = append(plist_new_uint(static_cast<quint64>(value)));
+    uid = place(plist_.addInteger(value));
     integers_.insert(value, uid);
-    return true;
 }
 
-bool Encoder::encodeReal(double value, quint64 &uid)
+void Encoder::encodeReal(double value, quint64 &uid)
 {
     quint64 bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     if (auto it = reals_.constFind(bits); it != reals_.constEnd()) {
         uid = *it;
-        return true;
+        return;
     }
-    uid = append(plist_new_real(value));
+    uid = place(plist_.addReal(value));
     reals_.insert(bits, uid);
-    return true;
 }
 
 quint64 Encoder::encodeBool(bool value)
 {
     quint64 &slot = bools_[value ? 1 : 0];
     if (!slot)
-        slot = append(plist_new_bool(value ? 1 : 0));
+        slot = place(plist_.addBool(value));
     return slot;
 }
 
@@ -178,11 +191,11 @@ bool Encoder::encodeDictionary(const Map &map, int depth, quint64 &uid)
             return false;
         values.push_back(v);
     }
-    plist_t object = plist_new_dict();
-    plist_dict_set_item(object, "NS.keys", uidArray(keys));
-    plist_dict_set_item(object, "NS.objects", uidArray(values));
-    plist_dict_set_item(object, "$class", plist_new_uid(classUid(true)));
-    objects_[uid] = object;
+    const quint32 cls = uidObject(classUid(true));
+    const quint32 keyList = plist_.addArray(uidObjects(keys));
+    const quint32 valueList = plist_.addArray(uidObjects(values));
+    table_[uid] = plist_.addDictionary({key(keysKey_, "NS.keys"), key(objectsKey_, "NS.objects"), key(classKey_, "$class")},
+                                       {keyList, valueList, cls});
     return true;
 }
 
@@ -198,10 +211,9 @@ bool Encoder::encodeArray(const List &list, int depth, quint64 &uid)
             return false;
         values.push_back(v);
     }
-    plist_t object = plist_new_dict();
-    plist_dict_set_item(object, "NS.objects", uidArray(values));
-    plist_dict_set_item(object, "$class", plist_new_uid(classUid(false)));
-    objects_[uid] = object;
+    const quint32 cls = uidObject(classUid(false));
+    const quint32 valueList = plist_.addArray(uidObjects(values));
+    table_[uid] = plist_.addDictionary({key(objectsKey_, "NS.objects"), key(classKey_, "$class")}, {valueList, cls});
     return true;
 }
 
@@ -220,7 +232,8 @@ bool Encoder::encode(const QVariant &value, int depth, quint64 &uid)
     case QMetaType::SChar:
     case QMetaType::Long:
     case QMetaType::LongLong:
-        return encodeInteger(value.toLongLong(), uid);
+        encodeInteger(value.toLongLong(), uid);
+        return true;
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::UChar:
@@ -229,18 +242,18 @@ bool Encoder::encode(const QVariant &value, int depth, quint64 &uid)
         const qulonglong u = value.toULongLong();
         if (u > qulonglong(std::numeric_limits<qint64>::max()))
             return fail(QStringLiteral("The integer %1 is too large to be archived.").arg(u));
-        return encodeInteger(qint64(u), uid);
+        encodeInteger(qint64(u), uid);
+        return true;
     }
     case QMetaType::Double:
     case QMetaType::Float:
-        return encodeReal(value.toDouble(), uid);
+        encodeReal(value.toDouble(), uid);
+        return true;
     case QMetaType::QString:
         return encodeString(value.toString(), uid);
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        uid = append(plist_new_data(bytes.constData(), quint64(bytes.size())));
+    case QMetaType::QByteArray:
+        uid = place(plist_.addData(value.toByteArray()));
         return true;
-    }
     case QMetaType::QVariantList:
         return encodeArray(value.toList(), depth, uid);
     case QMetaType::QStringList:
@@ -264,29 +277,19 @@ std::optional<QByteArray> Encoder::run(const QVariant &root, QString *error)
         setError(error, error_);
         return std::nullopt;
     }
-    PlistHolder top(plist_new_dict());
-    plist_dict_set_item(top.get(), "$version", plist_new_uint(kArchiveVersion));
-    plist_dict_set_item(top.get(), "$archiver", plist_new_string(kArchiverName));
-    plist_t topDict = plist_new_dict();
-    plist_dict_set_item(topDict, "root", plist_new_uid(rootUid));
-    plist_dict_set_item(top.get(), "$top", topDict);
-    plist_t objects = plist_new_array();
-    for (plist_t &node : objects_) {
-        plist_array_append_item(objects, node);
-        node = nullptr;   // owned by the array now
-    }
-    plist_dict_set_item(top.get(), "$objects", objects);
-
-    char *bin = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(top.get(), &bin, &length);
-    if (!bin) {
-        setError(error, QStringLiteral("The archive could not be encoded as a binary property list."));
+    if (plist_.objectCount() + 16 >= kNone) {
+        setError(error, QStringLiteral("The data holds too many values to be archived."));
         return std::nullopt;
     }
-    QByteArray out(bin, qsizetype(length));
-    plist_to_bin_free(bin);
-    return out;
+    const quint32 objects = plist_.addArray(table_);
+    const quint32 rootKey = plist_.addAscii("root");
+    const quint32 topDict = plist_.addDictionary({rootKey}, {uidObject(rootUid)});
+    const quint32 version = plist_.addInteger(qint64(kArchiveVersion));
+    const quint32 archiver = plist_.addAscii(kArchiverName);
+    const quint32 top = plist_.addDictionary(
+        {plist_.addAscii("$version"), plist_.addAscii("$archiver"), plist_.addAscii("$top"), plist_.addAscii("$objects")},
+        {version, archiver, topDict, objects});
+    return plist_.finish(top);
 }
 
 // ---------------------------------------------------------------------------------------------------

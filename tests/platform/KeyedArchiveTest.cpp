@@ -205,6 +205,8 @@ TEST(KeyedArchive, RoundTripsNestedTreesOfEveryKind)
     page["one"] = 1;
     page["bytes"] = QByteArray("\x00\xff\x7f", 3);
     page["emptyData"] = QByteArray();
+    page["withNul"] = QString("a") + QChar(0) + QString::fromUtf8("é");
+    page[QString("key") + QChar(0)] = QString(300, QChar('x'));
     QVariantHash hashed{{"h", "from a hash"}};
 
     const QVariantMap root{{"pages", QVariantList{page, page}},
@@ -267,8 +269,6 @@ TEST(KeyedArchive, WriterRefusesWhatItCannotStore)
         const char *error;
     } cases[] = {
         {"too deep", QVariantList{deep}, "nested more than 256"},
-        {"NUL in text", QVariantMap{{"k", QString("a") + QChar(0) + "b"}}, "NUL"},
-        {"NUL in key", QVariantMap{{QString("k") + QChar(0), 1}}, "NUL"},
         {"unsigned too big", QVariantList{qulonglong(1) << 63}, "too large"},
         {"date", QVariantMap{{"d", QDate(2020, 1, 1)}}, "QDate"},
         {"empty value", QVariantList{QVariant()}, "empty value"},

@@ -1,0 +1,1 @@
+hs_bench(bench_archive bench_archive.cpp DEPS hs_platform)

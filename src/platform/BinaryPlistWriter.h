@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// Builds binary property list bytes ("bplist00") object by object. Each add* answers the new object's
+// index, which containers use as references; finish() lays the objects out with the smallest reference
+// and offset widths. Nothing is uniqued here: callers that want an object once keep its index.
+//
+// libplist's own writer keeps every node in a fixed-size hash table, which makes a saved crawl of a
+// hundred thousand pages take minutes; this one is linear.
+class BinaryPlistWriter {
+public:
+    quint32 addString(const QString &text);
+    quint32 addAscii(const char *text);   // plain ASCII literals (dictionary keys of the format)
+    quint32 addInteger(qint64 value);
+    quint32 addReal(double value);
+    quint32 addBool(bool value);
+    quint32 addData(const QByteArray &bytes);
+    quint32 addUid(quint64 value);
+    quint32 addArray(const std::vector<quint32> &members);
+    quint32 addDictionary(const std::vector<quint32> &keys, const std::vector<quint32> &values);
+
+    quint64 objectCount() const { return entries_.size(); }
+    QByteArray finish(quint32 top) const;
+
+private:
+    struct Entry {
+        bool container;
+        bool dictionary;
+        qsizetype start;   // into scalars_ (bytes) or refs_ (references)
+        qsizetype length;  // bytes, or number of entries (pairs for a dictionary)
+    };
+    quint32 addScalar(qsizetype start);
+    void appendMarker(QByteArray &out, unsigned char kind, quint64 count) const;
+
+    std::vector<Entry> entries_;
+    QByteArray scalars_;
+    std::vector<quint32> refs_;
+};
