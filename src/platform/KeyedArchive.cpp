@@ -1,6 +1,6 @@
 #include "KeyedArchive.h"
 
-#include "BinaryPlistShape.h"
+#include "BinaryPlistReader.h"
 #include "BinaryPlistWriter.h"
 
 #include <QFile>
@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <QVariantHash>
 #include <QVariantList>
-
-#include <plist/plist.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +26,6 @@ void setError(QString *error, const QString &text)
     if (error)
         *error = text;
 }
-
-struct PlistDeleter {
-    void operator()(void *node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using PlistHolder = std::unique_ptr<void, PlistDeleter>;
 
 // ---------------------------------------------------------------------------------------------------
 // Writing
@@ -295,52 +288,36 @@ std::optional<QByteArray> Encoder::run(const QVariant &root, QString *error)
 // ---------------------------------------------------------------------------------------------------
 // Reading
 
-QString stringOf(plist_t node)
-{
-    uint64_t length = 0;
-    const char *p = plist_get_string_ptr(node, &length);
-    return p ? QString::fromUtf8(p, qsizetype(length)) : QString();
-}
-
-bool isString(plist_t node, const char *text)
-{
-    return node && plist_get_node_type(node) == PLIST_STRING && plist_string_val_compare(node, text) == 0;
-}
-
-template <typename F>
-void forEachArrayItem(plist_t array, F &&f)
-{
-    plist_array_iter iter = nullptr;
-    plist_array_new_iter(array, &iter);
-    if (!iter)
-        return;
-    for (;;) {
-        plist_t item = nullptr;
-        plist_array_next_item(array, iter, &item);
-        if (!item || !f(item))
-            break;
-    }
-    std::free(iter);
-}
+using Kind = BinaryPlistReader::Kind;
 
 class Decoder {
 public:
-    Decoder(std::vector<plist_t> objects, qint64 maxNodes)
-        : objects_(std::move(objects)), cache_(objects_.size()), state_(objects_.size(), Unseen),
-          nodes_(objects_.size(), 0), height_(objects_.size(), 0), maxNodes_(maxNodes)
+    Decoder(const BinaryPlistReader &plist, std::vector<quint64> objects, qint64 maxNodes)
+        : plist_(plist), objects_(std::move(objects)), cache_(objects_.size()), state_(objects_.size(), Unseen),
+          nodes_(objects_.size(), 0), height_(objects_.size(), 0), classes_(objects_.size(), UnknownClass),
+          maxNodes_(maxNodes)
     {
     }
 
-    // Decodes object `uid` found at nesting level `depth` (the root is level 1).
+    // Decodes archive object `uid` found at nesting level `depth` (the root is level 1).
     bool decode(quint64 uid, int depth, QVariant &out, qint64 &nodes, int &height);
     const QString &error() const { return error_; }
 
 private:
     enum : unsigned char { Unseen, Open, Done };
+    enum : signed char { UnknownClass = -1, DictionaryClass, ArrayClass, StringClass, DataClass, NumberClass, OtherClass };
 
-    bool decodeObject(quint64 uid, plist_t object, int depth, QVariant &out, qint64 &nodes, int &height);
-    bool uidList(quint64 uid, plist_t object, const char *key, std::vector<quint64> &out);
+    bool decodeObject(quint64 uid, const BinaryPlistReader::Object &object, int depth, QVariant &out, qint64 &nodes,
+                      int &height);
+    bool classOf(quint64 uid, const BinaryPlistReader::Object &object, signed char &kind, QString &name);
+    bool uidList(quint64 uid, const BinaryPlistReader::Object &object, const char *key, std::vector<quint64> &out);
     bool child(quint64 parent, quint64 uid, int depth, QVariant &out, qint64 &nodes, int &height);
+    bool plistObject(quint64 index, BinaryPlistReader::Object &out)
+    {
+        if (auto problem = plist_.object(index, out))
+            return fail(QStringLiteral("The keyed archive is damaged: %1.").arg(*problem));
+        return true;
+    }
     bool fail(const QString &text)
     {
         if (error_.isEmpty())
@@ -348,35 +325,70 @@ private:
         return false;
     }
 
-    std::vector<plist_t> objects_;
-    std::vector<QVariant> cache_;   // decoded once, shared by every reference
+    const BinaryPlistReader &plist_;
+    std::vector<quint64> objects_;   // the property list object behind each archive object
+    std::vector<QVariant> cache_;    // decoded once, shared by every reference
     std::vector<unsigned char> state_;
     std::vector<qint64> nodes_;
     std::vector<int> height_;
+    std::vector<signed char> classes_;   // resolved class of each class-description object
     qint64 maxNodes_;
     QString error_;
 };
 
-bool Decoder::uidList(quint64 uid, plist_t object, const char *key, std::vector<quint64> &out)
+bool Decoder::uidList(quint64 uid, const BinaryPlistReader::Object &object, const char *key, std::vector<quint64> &out)
 {
-    plist_t array = plist_dict_get_item(object, key);
-    if (!array || plist_get_node_type(array) != PLIST_ARRAY)
+    BinaryPlistReader::Object list;
+    const std::optional<quint64> at = plist_.lookup(object, key);
+    if (!at || !plistObject(*at, list) || list.kind != Kind::Array)
         return fail(QStringLiteral("Object %1 of the keyed archive has no \"%2\" list.").arg(uid).arg(QLatin1String(key)));
-    out.reserve(plist_array_get_size(array));
-    bool ok = true;
-    forEachArrayItem(array, [&](plist_t item) {
-        if (plist_get_node_type(item) != PLIST_UID) {
-            ok = fail(QStringLiteral("The \"%2\" list of object %1 of the keyed archive holds something that is not a reference.")
-                          .arg(uid)
-                          .arg(QLatin1String(key)));
+    out.reserve(size_t(list.count));
+    for (quint64 i = 0; i < list.count; ++i) {
+        BinaryPlistReader::Object member;
+        if (!plistObject(plist_.arrayMember(list, i), member))
             return false;
-        }
-        uint64_t v = 0;
-        plist_get_uid_val(item, &v);
-        out.push_back(v);
-        return true;
-    });
-    return ok;
+        if (member.kind != Kind::Uid)
+            return fail(QStringLiteral("The \"%2\" list of object %1 of the keyed archive holds something that is not a reference.")
+                            .arg(uid)
+                            .arg(QLatin1String(key)));
+        out.push_back(plist_.uid(member));
+    }
+    return true;
+}
+
+bool Decoder::classOf(quint64 uid, const BinaryPlistReader::Object &object, signed char &kind, QString &name)
+{
+    BinaryPlistReader::Object ref;
+    const std::optional<quint64> at = plist_.lookup(object, "$class");
+    if (!at || !plistObject(*at, ref) || ref.kind != Kind::Uid)
+        return fail(QStringLiteral("Object %1 of the keyed archive has no class.").arg(uid));
+    const quint64 classUid = plist_.uid(ref);
+    if (classUid == 0 || classUid >= objects_.size())
+        return fail(QStringLiteral("Object %1 of the keyed archive refers to a class that is not there.").arg(uid));
+    BinaryPlistReader::Object cls, nameObject;
+    if (!plistObject(objects_[classUid], cls))
+        return false;
+    const std::optional<quint64> nameAt = cls.kind == Kind::Dictionary ? plist_.lookup(cls, "$classname") : std::nullopt;
+    if (!nameAt || !plistObject(*nameAt, nameObject)
+        || (nameObject.kind != Kind::AsciiString && nameObject.kind != Kind::Utf16String))
+        return fail(QStringLiteral("Object %1 of the keyed archive refers to a class without a name.").arg(uid));
+    name = plist_.string(nameObject);
+    if (classes_[classUid] == UnknownClass) {
+        signed char k = OtherClass;
+        if (name == QLatin1String("NSDictionary") || name == QLatin1String("NSMutableDictionary"))
+            k = DictionaryClass;
+        else if (name == QLatin1String("NSArray") || name == QLatin1String("NSMutableArray"))
+            k = ArrayClass;
+        else if (name == QLatin1String("NSString") || name == QLatin1String("NSMutableString"))
+            k = StringClass;
+        else if (name == QLatin1String("NSData") || name == QLatin1String("NSMutableData"))
+            k = DataClass;
+        else if (name == QLatin1String("NSNumber"))
+            k = NumberClass;
+        classes_[classUid] = k;
+    }
+    kind = classes_[classUid];
+    return true;
 }
 
 bool Decoder::child(quint64 parent, quint64 uid, int depth, QVariant &out, qint64 &nodes, int &height)
@@ -405,41 +417,38 @@ bool Decoder::decode(quint64 uid, int depth, QVariant &out, qint64 &nodes, int &
     if (depth > KeyedArchive::kMaxDepth)
         return fail(QStringLiteral("The keyed archive is nested more than %1 levels deep.").arg(KeyedArchive::kMaxDepth));
 
-    plist_t node = objects_[uid];
+    BinaryPlistReader::Object o;
+    if (!plistObject(objects_[uid], o))
+        return false;
     nodes = 1;
     height = 1;
-    switch (plist_get_node_type(node)) {
-    case PLIST_STRING:
-        out = stringOf(node);
+    switch (o.kind) {
+    case Kind::AsciiString:
+    case Kind::Utf16String:
+        out = plist_.string(o);
         break;
-    case PLIST_UINT: {
-        uint64_t raw = 0;
-        plist_get_uint_val(node, &raw);
-        const qint64 v = static_cast<qint64>(raw);
+    case Kind::Integer: {
+        if (!plist_.integerFits(o))
+            return fail(QStringLiteral("Object %1 of the keyed archive is an integer too large to be read.").arg(uid));
+        const qint64 v = plist_.integer(o);
         if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
             out = QVariant(int(v));
         else
             out = QVariant(qlonglong(v));
         break;
     }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        out = QVariant(d);
+    case Kind::Real:
+        out = QVariant(plist_.real(o));
         break;
-    }
-    case PLIST_BOOLEAN:
-        out = QVariant(plist_bool_val_is_true(node) != 0);
+    case Kind::Bool:
+        out = QVariant(plist_.boolean(o));
         break;
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char *p = plist_get_data_ptr(node, &length);
-        out = QByteArray(p, qsizetype(length));
+    case Kind::Data:
+        out = plist_.data(o);
         break;
-    }
-    case PLIST_DICT:
+    case Kind::Dictionary:
         state_[uid] = Open;
-        if (!decodeObject(uid, node, depth, out, nodes, height))
+        if (!decodeObject(uid, o, depth, out, nodes, height))
             return false;
         break;
     default:
@@ -452,20 +461,13 @@ bool Decoder::decode(quint64 uid, int depth, QVariant &out, qint64 &nodes, int &
     return true;
 }
 
-bool Decoder::decodeObject(quint64 uid, plist_t object, int depth, QVariant &out, qint64 &nodes, int &height)
+bool Decoder::decodeObject(quint64 uid, const BinaryPlistReader::Object &object, int depth, QVariant &out,
+                           qint64 &nodes, int &height)
 {
-    plist_t classRef = plist_dict_get_item(object, "$class");
-    if (!classRef || plist_get_node_type(classRef) != PLIST_UID)
-        return fail(QStringLiteral("Object %1 of the keyed archive has no class.").arg(uid));
-    uint64_t classUid = 0;
-    plist_get_uid_val(classRef, &classUid);
-    if (classUid == 0 || classUid >= objects_.size())
-        return fail(QStringLiteral("Object %1 of the keyed archive refers to a class that is not there.").arg(uid));
-    plist_t cls = objects_[classUid];
-    plist_t nameNode = plist_get_node_type(cls) == PLIST_DICT ? plist_dict_get_item(cls, "$classname") : nullptr;
-    if (!nameNode || plist_get_node_type(nameNode) != PLIST_STRING)
-        return fail(QStringLiteral("Object %1 of the keyed archive refers to a class without a name.").arg(uid));
-    const QString className = stringOf(nameNode);
+    signed char kind = OtherClass;
+    QString className;
+    if (!classOf(uid, object, kind, className))
+        return false;
 
     auto addChild = [&](qint64 childNodes, int childHeight) {
         nodes += childNodes;
@@ -475,7 +477,8 @@ bool Decoder::decodeObject(quint64 uid, plist_t object, int depth, QVariant &out
         return true;
     };
 
-    if (className == QLatin1String("NSDictionary") || className == QLatin1String("NSMutableDictionary")) {
+    switch (kind) {
+    case DictionaryClass: {
         std::vector<quint64> keys, values;
         if (!uidList(uid, object, "NS.keys", keys) || !uidList(uid, object, "NS.objects", values))
             return false;
@@ -495,15 +498,16 @@ bool Decoder::decodeObject(quint64 uid, plist_t object, int depth, QVariant &out
                 return fail(QStringLiteral("Dictionary %1 of the keyed archive has a key that is not a text.").arg(uid));
             if (!child(uid, values[i], depth + 1, value, n, h) || !addChild(n, h))
                 return false;
+            const qsizetype before = map.size();
             const QString text = key.toString();
-            if (map.contains(text))
-                return fail(QStringLiteral("Dictionary %1 of the keyed archive has the key \"%2\" twice.").arg(uid).arg(text));
             map.insert(text, value);
+            if (map.size() == before)
+                return fail(QStringLiteral("Dictionary %1 of the keyed archive has the key \"%2\" twice.").arg(uid).arg(text));
         }
         out = map;
         return true;
     }
-    if (className == QLatin1String("NSArray") || className == QLatin1String("NSMutableArray")) {
+    case ArrayClass: {
         std::vector<quint64> values;
         if (!uidList(uid, object, "NS.objects", values))
             return false;
@@ -520,27 +524,29 @@ bool Decoder::decodeObject(quint64 uid, plist_t object, int depth, QVariant &out
         out = list;
         return true;
     }
-    if (className == QLatin1String("NSString") || className == QLatin1String("NSMutableString")) {
-        plist_t text = plist_dict_get_item(object, "NS.string");
-        if (!text || plist_get_node_type(text) != PLIST_STRING)
+    case StringClass: {
+        BinaryPlistReader::Object text;
+        const std::optional<quint64> at = plist_.lookup(object, "NS.string");
+        if (!at || !plistObject(*at, text) || (text.kind != Kind::AsciiString && text.kind != Kind::Utf16String))
             return fail(QStringLiteral("String object %1 of the keyed archive has no text.").arg(uid));
-        out = stringOf(text);
+        out = plist_.string(text);
         return true;
     }
-    if (className == QLatin1String("NSData") || className == QLatin1String("NSMutableData")) {
-        plist_t data = plist_dict_get_item(object, "NS.bytes");
-        if (!data)
-            data = plist_dict_get_item(object, "NS.data");
-        if (!data || plist_get_node_type(data) != PLIST_DATA)
+    case DataClass: {
+        BinaryPlistReader::Object bytes;
+        std::optional<quint64> at = plist_.lookup(object, "NS.bytes");
+        if (!at)
+            at = plist_.lookup(object, "NS.data");
+        if (!at || !plistObject(*at, bytes) || bytes.kind != Kind::Data)
             return fail(QStringLiteral("Data object %1 of the keyed archive has no bytes.").arg(uid));
-        uint64_t length = 0;
-        const char *p = plist_get_data_ptr(data, &length);
-        out = QByteArray(p, qsizetype(length));
+        out = plist_.data(bytes);
         return true;
     }
-    if (className == QLatin1String("NSNumber"))
+    case NumberClass:
         return fail(QStringLiteral("Number object %1 of the keyed archive is not stored in a readable form.").arg(uid));
-    return fail(QStringLiteral("The keyed archive holds an object of class \"%1\", which is not allowed here.").arg(className));
+    default:
+        return fail(QStringLiteral("The keyed archive holds an object of class \"%1\", which is not allowed here.").arg(className));
+    }
 }
 
 } // namespace
@@ -553,52 +559,60 @@ std::optional<QByteArray> KeyedArchive::archive(const QVariant &root, QString *e
 
 std::optional<QVariant> KeyedArchive::unarchive(const QByteArray &bytes, QString *error)
 {
-    if (quint64(bytes.size()) > std::numeric_limits<uint32_t>::max()) {
-        setError(error, QStringLiteral("The archive is too large to be read."));
-        return std::nullopt;
-    }
-    if (auto problem = BinaryPlistShape::check(bytes)) {
+    BinaryPlistReader plist;
+    if (auto problem = plist.open(bytes)) {
         setError(error, QStringLiteral("The data is not a readable keyed archive: %1.").arg(*problem));
         return std::nullopt;
     }
-    plist_t parsed = nullptr;
-    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &parsed);
-    PlistHolder root(parsed);
-    if (!parsed) {
-        setError(error, QStringLiteral("The data is not a readable keyed archive: the binary property list is damaged."));
+    auto damaged = [error](const QString &problem) {
+        setError(error, QStringLiteral("The data is not a readable keyed archive: %1.").arg(problem));
         return std::nullopt;
-    }
-    if (plist_get_node_type(parsed) != PLIST_DICT || !isString(plist_dict_get_item(parsed, "$archiver"), kArchiverName)) {
+    };
+    BinaryPlistReader::Object top;
+    if (auto problem = plist.object(plist.topObject(), top))
+        return damaged(*problem);
+    const std::optional<quint64> archiverAt = top.kind == Kind::Dictionary ? plist.lookup(top, "$archiver") : std::nullopt;
+    if (!archiverAt || !plist.isAscii(*archiverAt, kArchiverName)) {
         setError(error, QStringLiteral("The data is a property list but not a keyed archive."));
         return std::nullopt;
     }
-    plist_t top = plist_dict_get_item(parsed, "$top");
-    plist_t rootRef = top && plist_get_node_type(top) == PLIST_DICT ? plist_dict_get_item(top, "root") : nullptr;
-    if (!rootRef || plist_get_node_type(rootRef) != PLIST_UID) {
+    BinaryPlistReader::Object topDict, rootRef, objectList;
+    const std::optional<quint64> topAt = plist.lookup(top, "$top");
+    if (topAt) {
+        if (auto problem = plist.object(*topAt, topDict))
+            return damaged(*problem);
+    }
+    const std::optional<quint64> rootAt = topAt && topDict.kind == Kind::Dictionary ? plist.lookup(topDict, "root") : std::nullopt;
+    if (rootAt) {
+        if (auto problem = plist.object(*rootAt, rootRef))
+            return damaged(*problem);
+    }
+    if (!rootAt || rootRef.kind != Kind::Uid) {
         setError(error, QStringLiteral("The keyed archive has no root object."));
         return std::nullopt;
     }
-    plist_t objectsNode = plist_dict_get_item(parsed, "$objects");
-    if (!objectsNode || plist_get_node_type(objectsNode) != PLIST_ARRAY) {
+    const std::optional<quint64> objectsAt = plist.lookup(top, "$objects");
+    if (objectsAt) {
+        if (auto problem = plist.object(*objectsAt, objectList))
+            return damaged(*problem);
+    }
+    if (!objectsAt || objectList.kind != Kind::Array) {
         setError(error, QStringLiteral("The keyed archive has no object table."));
         return std::nullopt;
     }
-    std::vector<plist_t> objects;
-    objects.reserve(plist_array_get_size(objectsNode));
-    forEachArrayItem(objectsNode, [&](plist_t item) {
-        objects.push_back(item);
-        return true;
-    });
+    std::vector<quint64> objects;
+    objects.reserve(size_t(objectList.count));
+    for (quint64 i = 0; i < objectList.count; ++i)
+        objects.push_back(plist.arrayMember(objectList, i));
 
-    uint64_t rootUid = 0;
-    plist_get_uid_val(rootRef, &rootUid);
+    const quint64 rootUid = plist.uid(rootRef);
     if (rootUid == 0)
         return QVariant();   // an archived nil
 
     // Without shared collections a tree has at most one value per byte of input; the margin leaves room
     // for the little sharing a real archiver does, but not for a small file that fans out exponentially.
     const qint64 maxNodes = 1000000 + 4 * qint64(bytes.size());
-    Decoder decoder(std::move(objects), maxNodes);
+    Decoder decoder(plist, std::move(objects), maxNodes);
     QVariant out;
     qint64 nodes = 0;
     int height = 0;

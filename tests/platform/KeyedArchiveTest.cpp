@@ -1,4 +1,3 @@
-#include "BinaryPlistShape.h"
 #include "KeyedArchive.h"
 
 #include <QDate>
@@ -325,6 +324,11 @@ TEST(KeyedArchive, CorruptInputsGiveErrors)
     const QByteArray valid = *KeyedArchive::archive(interopTree());
     QByteArray wrongMagic = valid;
     wrongMagic.replace(0, 8, "bplist99");
+    QByteArray badTop = valid;   // top object index past the object count
+    for (int i = 0; i < 8; ++i)
+        badTop[badTop.size() - 16 + i] = char(0xFF);
+    QByteArray badRefSize = valid;
+    badRefSize[badRefSize.size() - 25] = char(0);
 
     // Exponential fan-out: 64 levels, each an array holding the next one twice.
     const QByteArray fanOut = rawArchive([](plist_t o) {
@@ -409,7 +413,9 @@ TEST(KeyedArchive, CorruptInputsGiveErrors)
         {"plain array in the table", rawArchive([](plist_t o) { append(o, plist_new_array()); }),
          "kind the archive cannot hold"},
         {"exponential fan-out", fanOut, "expands to more values"},
-        {"deep plain nesting", deepPlainBplist(100000), "nested too deeply"},
+        {"deep plain nesting", deepPlainBplist(100000), "not a keyed archive"},
+        {"top out of range", badTop, "object count"},
+        {"reference size 0", badRefSize, "trailer"},
     };
     for (const auto &c : cases) {
         QString error;
@@ -502,32 +508,4 @@ TEST(KeyedArchive, InteroperatesWithAnIndependentImplementation)
                                {"real", -2.5},
                                {"unicode", QString::fromUtf8("Жж é")}};
     EXPECT_TRUE(sameTree(*back, expected));
-}
-
-TEST(BinaryPlistShape, AcceptsOrdinaryListsAndRefusesBrokenTables)
-{
-    const QByteArray valid = *KeyedArchive::archive(interopTree());
-    EXPECT_FALSE(BinaryPlistShape::check(valid));
-    EXPECT_FALSE(BinaryPlistShape::check(deepPlainBplist(32)));
-
-    QByteArray badTop = valid;   // top object index past the object count
-    for (int i = 0; i < 8; ++i)
-        badTop[badTop.size() - 16 + i] = char(0xFF);
-    QByteArray badRefSize = valid;
-    badRefSize[badRefSize.size() - 25] = char(0);
-
-    const struct {
-        const char *name;
-        QByteArray bytes;
-        const char *error;
-    } cases[] = {
-        {"33 levels", deepPlainBplist(33), "nested too deeply"},
-        {"top out of range", badTop, "object count"},
-        {"reference size 0", badRefSize, "trailer"},
-    };
-    for (const auto &c : cases) {
-        const auto problem = BinaryPlistShape::check(c.bytes);
-        ASSERT_TRUE(problem) << c.name;
-        EXPECT_TRUE(problem->contains(c.error)) << c.name << ": " << problem->toStdString();
-    }
 }
