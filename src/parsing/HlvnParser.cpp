@@ -10,6 +10,7 @@
 
 #include <QByteArrayView>
 #include <QUrl>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -31,7 +32,7 @@ inline bool isWhitespaceSet(unsigned char b)
 }
 
 // A keyword character: ASCII letters match in either case, everything else exactly.
-inline bool matches(unsigned char b, char k)
+[[gnu::always_inline]] inline bool matches(unsigned char b, char k)
 {
     if (k >= 'a' && k <= 'z')
         return (b | 0x20) == static_cast<unsigned char>(k);
@@ -42,8 +43,18 @@ inline bool matches(unsigned char b, char k)
 // failing byte is not offered again as a first character). wsMask bit k set: scanner whitespace keeps
 // state k. Answers true when the keyword completes; the state is then 0 again.
 template <size_t N>
-inline bool recognise(int &state, unsigned char b, const char (&keyword)[N], unsigned wsMask = 0)
+[[gnu::always_inline]] inline bool recognise(int &state, unsigned char b, const char (&keyword)[N],
+                                             unsigned wsMask = 0)
 {
+    // Idle: one comparison with the (constant) first character.
+    if (state == 0) {
+        if (!matches(b, keyword[0]))
+            return false;
+        if (N - 1 == 1)
+            return true;
+        state = 1;
+        return false;
+    }
     if (matches(b, keyword[state])) {
         if (++state == int(N - 1)) {
             state = 0;
@@ -68,6 +79,35 @@ inline bool commentEnds(int &state, unsigned char b)
     const bool done = b == '>' && state >= 2;
     state = 0;
     return done;
+}
+
+// Which bytes must take the full path of the body pass while every recogniser is idle, for each
+// combination of the conditions that decide what an idle recogniser waits for. The first letters of
+// "alt" and "nofollow" are not listed: the fast path looks ahead for them (see the body pass).
+const bool *byteMatters(bool inTag, bool formWatch, bool srcWatch, bool outsideScript, bool inComment,
+                        bool hrefWatch)
+{
+    static const auto tables = [] {
+        std::array<std::array<bool, 256>, 64> t{};
+        for (int key = 0; key < 64; ++key) {
+            auto &m = t[key];
+            m['<'] = m['>'] = true;
+            if (key & 1)  // in a tag: the style-end and self-close recognisers
+                m['/'] = true;
+            if (key & 2)  // in a form: action
+                m['a'] = m['A'] = true;
+            if (key & 4)  // src and srcset
+                m['s'] = m['S'] = true;
+            if (key & 16)  // comment end
+                m['-'] = true;
+            if (key & 32)  // href after whitespace
+                m[' '] = m['\t'] = m['\n'] = m['\r'] = true;
+        }
+        return t;
+    }();
+    const int key = (inTag ? 1 : 0) | (formWatch ? 2 : 0) | (srcWatch ? 4 : 0) | (outsideScript ? 8 : 0) |
+                    (inComment ? 16 : 0) | (hrefWatch ? 32 : 0);
+    return tables[key].data();
 }
 
 struct ValueBuffer {
@@ -211,6 +251,13 @@ QVariantMap HlvnParser::LinkRecord::toDictionary() const
         m.insert(QStringLiteral("altText"), *altText);
     m.insert(QStringLiteral("nofollow"), nofollow);
     return m;
+}
+
+bool HlvnParser::s_fastPath = true;
+
+void HlvnParser::setFastPathForTesting(bool enabled)
+{
+    s_fastPath = enabled;
 }
 
 HlvnParser::HlvnParser()
@@ -1153,8 +1200,116 @@ void HlvnParser::bodyPass(PassState &s)
         return c == '>' || isWhitespaceSet(c);
     };
 
+    // Fast path. Most bytes change nothing but the text and the word count: every recogniser that
+    // could see them is idle and no value is being read. Those bytes are consumed in tight loops; any
+    // byte that could start a recogniser (see byteMatters) goes through all the steps below.
+    bool tagSeq = true;  // an element recogniser may be under way
+    auto fastPathTable = [&]() -> const bool * {
+        if (tagSeq || inHrefValue || inSrcValue || inActionValue)
+            return nullptr;
+        const bool srcWatch = (!isSOC || inScriptTag) && (inImage || inFrame || inScriptTag);
+        if ((srcWatch && srcRec) || (inComment && s.commentEndRec))
+            return nullptr;
+        if (inTag && (selfCloseRec || styleEndRec))
+            return nullptr;
+        const bool hrefWatch = !isSOC && (inAnchor || inArea || inLinkTag) && !inHrefValue;
+        if (!isSOC && (altRec || s.nofollowRec || (inForm && actionRec) || (hrefWatch && hrefRec)))
+            return nullptr;
+        return byteMatters(inTag, inForm && !isSOC, srcWatch, !isSOC, inComment, hrefWatch);
+    };
+    const bool *matters = s_fastPath ? fastPathTable() : nullptr;
+
+    // Look-ahead for the two recognisers whose first letter is common in text and tags. An idle
+    // recogniser that meets its first letter either completes on the bytes that follow, or falls back
+    // to idle at the first byte that does not fit, which it then ignores; nothing else happens. So
+    // when the look-ahead finds no match, the fast path goes on and only remembers that failing byte.
+    qint64 nofollowBlockedAt = -1, altBlockedAt = -1;
+    auto nofollowFails = [&](qint64 i) -> bool {
+        static constexpr char rest[] = "ofollow";
+        qint64 j = i + 1;
+        for (int m = 0; m < 7; ++m, ++j) {
+            if (j == l)
+                return false;
+            if (!matches(data[j], rest[m])) {
+                nofollowBlockedAt = j;
+                return true;
+            }
+        }
+        return false;
+    };
+    auto altFails = [&](qint64 i) -> bool {
+        qint64 j = i + 1;
+        if (j < l && matches(data[j], 'l'))
+            ++j;
+        else
+            return j < l ? (altBlockedAt = j, true) : false;
+        if (j < l && matches(data[j], 't'))
+            ++j;
+        else
+            return j < l ? (altBlockedAt = j, true) : false;
+        while (j < l && isScannerSpace(data[j]))
+            ++j;
+        if (j == l || data[j] == '=')
+            return false;
+        altBlockedAt = j;
+        return true;
+    };
+
     while (counter != l) {
+        if (matters) {
+            if (inTag) {
+                if (isSOC) {
+                    while (counter != l && !matters[data[counter]])
+                        ++counter;
+                } else {
+                    while (counter != l) {
+                        const unsigned char c = data[counter];
+                        if (matters[c])
+                            break;
+                        const unsigned char lower = c | 0x20;
+                        if (lower == 'n' && counter != nofollowBlockedAt && !nofollowFails(counter))
+                            break;
+                        if (lower == 'a' && counter != altBlockedAt && !altFails(counter))
+                            break;
+                        ++counter;
+                    }
+                }
+            } else if (isSOC) {
+                while (counter != l && !matters[data[counter]]) {
+                    const unsigned char c = data[counter++];
+                    if (c >= 0x01 && c <= 0x26) {
+                        inWord = false;
+                    } else if (!inWord) {
+                        inWord = true;
+                        ++m_wordCount;
+                    }
+                }
+            } else {
+                while (counter != l && !matters[data[counter]]) {
+                    if ((data[counter] | 0x20) == 'n' && counter != nofollowBlockedAt && !nofollowFails(counter))
+                        break;
+                    const unsigned char c = data[counter++];
+                    if (c >= 0x01 && c <= 0x26) {
+                        inWord = false;
+                    } else if (!inWord) {
+                        inWord = true;
+                        ++m_wordCount;
+                    }
+                    addText(c);
+                    if (headingLevel)
+                        heading.add(c);
+                    if (linkOpen)
+                        linkText.add(c);
+                }
+            }
+            if (counter == l) {
+                b = data[counter - 1];
+                break;
+            }
+        }
         b = data[counter++];
+        // Every element recogniser starts with '<': while none is under way, only a '<' concerns them.
+        const bool tagWatch = tagSeq || b == '<';
 
         // 1. Tag edges and words.
         if (b == '>') {
@@ -1189,114 +1344,117 @@ void HlvnParser::bodyPass(PassState &s)
             }
         }
 
-        if (!isSOC) {
-            // 3. Anchor href value.
-            if (inAnchor && inHrefValue) {
-                if (b == quote || b == '>') {
-                    inHrefValue = false;
-                    addURLToCollection(valueText(url));
-                    url.clear();
-                    quote = 0;
-                    linkOpen = true;
-                    if (b == '>')
-                        inAnchor = false;
-                } else {
-                    url.add(b);
-                }
-            }
-            // 4. Area href value.
-            if (inArea && inHrefValue) {
-                if (b == quote || b == '>') {
-                    addURLToCollection(valueText(url));
-                    url.clear();
-                    inHrefValue = false;
-                } else {
-                    url.add(b);
-                }
-            }
-        }
-        // 5. Area end.
-        if (inArea && b == '>') {
-            inArea = false;
-            underlineData();
-        }
-        if (!isSOC) {
-            // 6. Frame src value.
-            if (inFrame && inSrcValue) {
-                if (b == quote || b == '>') {
-                    inSrcValue = false;
-                    addURLToCollection(valueText(url));
-                    underlineData();
-                    url.clear();
-                    quote = 0;
-                    if (b == '>')
-                        inFrame = false;
-                } else {
-                    url.add(b);
-                }
-            }
-            // 7. Form action value.
-            if (inForm && inActionValue) {
-                if (b == quote || b == '>') {
-                    inActionValue = false;
-                    inForm = false;
-                    addFormActionToCollection(valueText(url));
-                    underlineData();
-                    url.clear();
-                    quote = 0;
-                } else {
-                    url.add(b);
-                }
-            }
-        }
-        // 8. Images.
-        if (checkImages) {
-            if (!isSOC && inImage && inSrcValue) {
-                if (b == quote || b == '>') {
-                    if (srcset)
-                        addURLsToCollection(splitSrcsFromSrcset(valueText(url)));
-                    else
+        // 3 to 10. Values being read, and the ends of area and image tags.
+        if (inHrefValue || inSrcValue || inActionValue || b == '>') {
+            if (!isSOC) {
+                // 3. Anchor href value.
+                if (inAnchor && inHrefValue) {
+                    if (b == quote || b == '>') {
+                        inHrefValue = false;
                         addURLToCollection(valueText(url));
-                    url.clear();
+                        url.clear();
+                        quote = 0;
+                        linkOpen = true;
+                        if (b == '>')
+                            inAnchor = false;
+                    } else {
+                        url.add(b);
+                    }
+                }
+                // 4. Area href value.
+                if (inArea && inHrefValue) {
+                    if (b == quote || b == '>') {
+                        addURLToCollection(valueText(url));
+                        url.clear();
+                        inHrefValue = false;
+                    } else {
+                        url.add(b);
+                    }
+                }
+            }
+            // 5. Area end.
+            if (inArea && b == '>') {
+                inArea = false;
+                underlineData();
+            }
+            if (!isSOC) {
+                // 6. Frame src value.
+                if (inFrame && inSrcValue) {
+                    if (b == quote || b == '>') {
+                        inSrcValue = false;
+                        addURLToCollection(valueText(url));
+                        underlineData();
+                        url.clear();
+                        quote = 0;
+                        if (b == '>')
+                            inFrame = false;
+                    } else {
+                        url.add(b);
+                    }
+                }
+                // 7. Form action value.
+                if (inForm && inActionValue) {
+                    if (b == quote || b == '>') {
+                        inActionValue = false;
+                        inForm = false;
+                        addFormActionToCollection(valueText(url));
+                        underlineData();
+                        url.clear();
+                        quote = 0;
+                    } else {
+                        url.add(b);
+                    }
+                }
+            }
+            // 8. Images.
+            if (checkImages) {
+                if (!isSOC && inImage && inSrcValue) {
+                    if (b == quote || b == '>') {
+                        if (srcset)
+                            addURLsToCollection(splitSrcsFromSrcset(valueText(url)));
+                        else
+                            addURLToCollection(valueText(url));
+                        url.clear();
+                        inSrcValue = false;
+                    } else {
+                        url.add(b);
+                    }
+                }
+                if (inImage && b == '>') {
+                    inImage = false;
+                    m_nofollow = false;
+                    underlineData();
+                }
+            }
+            // 9. Link tag href value.
+            if (!isSOC && inLinkTag && inHrefValue && !canonicalSeen) {
+                if (b == quote || b == '>') {
+                    inHrefValue = false;
+                    addLinkedFileToCollection(valueText(linkedFile));
+                    underlineData();
+                    linkedFile.clear();
+                    quote = 0;
+                    if (b == '>')
+                        inLinkTag = false;
+                } else {
+                    linkedFile.add(b);
+                }
+            }
+            // 10. Script src value.
+            if (inScript && inSrcValue) {
+                if (b == quote || b == '>') {
+                    // The value is over: without clearing the flag the rest of the script would run into
+                    // the buffer and every later '>' would add another linked file.
                     inSrcValue = false;
+                    if (headEndedNormally) {
+                        addLinkedFileToCollection(valueText(url));
+                        underlineData();
+                    }
+                    url.clear();
+                    quote = 0;
                 } else {
                     url.add(b);
                 }
-            }
-            if (inImage && b == '>') {
-                inImage = false;
-                m_nofollow = false;
-                underlineData();
-            }
-        }
-        // 9. Link tag href value.
-        if (!isSOC && inLinkTag && inHrefValue && !canonicalSeen) {
-            if (b == quote || b == '>') {
-                inHrefValue = false;
-                addLinkedFileToCollection(valueText(linkedFile));
-                underlineData();
-                linkedFile.clear();
-                quote = 0;
-                if (b == '>')
-                    inLinkTag = false;
-            } else {
-                linkedFile.add(b);
-            }
-        }
-        // 10. Script src value.
-        if (inScript && inSrcValue) {
-            if (b == quote || b == '>') {
-                // The value is over: without clearing the flag the rest of the script would run into
-                // the buffer and every later '>' would add another linked file.
-                inSrcValue = false;
-                if (headEndedNormally) {
-                    addLinkedFileToCollection(valueText(url));
-                    underlineData();
-                }
-                url.clear();
-                quote = 0;
-            } else {
-                url.add(b);
             }
         }
         // 11. Link text.
@@ -1310,9 +1468,9 @@ void HlvnParser::bodyPass(PassState &s)
         if (inTag || b == '<' || b == '>') {
             if (b == '>')
                 addSeparator();
-            if (recognise(s.commentStartRec, b, "<!--"))
+            if (tagWatch && recognise(s.commentStartRec, b, "<!--"))
                 inComment = true;
-            if (scriptStartRec < 7) {
+            if (tagWatch && scriptStartRec < 7) {
                 if (matches(b, "<script"[scriptStartRec])) {
                     if (++scriptStartRec == 7) {
                         inScript = true;
@@ -1334,7 +1492,7 @@ void HlvnParser::bodyPass(PassState &s)
             } else if (b == '/') {
                 selfCloseRec = 1;
             }
-            if (recognise(styleRec, b, "<style"))
+            if (tagWatch && recognise(styleRec, b, "<style"))
                 inStyle = true;
             if (styleEndRec == 0) {
                 if (b == '/')
@@ -1346,7 +1504,7 @@ void HlvnParser::bodyPass(PassState &s)
         }
 
         // 14. Script end.
-        if (recognise(scriptEndRec, b, "</script", 1u << 1))
+        if (tagWatch && recognise(scriptEndRec, b, "</script", 1u << 1))
             inScript = false;
 
         // 15. Attributes and elements, outside scripts, styles and comments.
@@ -1356,7 +1514,7 @@ void HlvnParser::bodyPass(PassState &s)
                 altRec = 0;
             switch (altRec) {
             case 0:
-                if (inTag && matches(b, 'a'))
+                if (inTag && matches(b, 'a') && counter - 1 != altBlockedAt)
                     altRec = 1;
                 break;
             case 1:
@@ -1394,7 +1552,7 @@ void HlvnParser::bodyPass(PassState &s)
             }
 
             // 15b. Anchor and area.
-            switch (anchorRec) {
+            if (tagWatch) switch (anchorRec) {
             case 0:
                 if (b == '<')
                     anchorRec = 1;
@@ -1456,7 +1614,7 @@ void HlvnParser::bodyPass(PassState &s)
             }
 
             // 15d. Nofollow, in tags and text alike.
-            if (recognise(s.nofollowRec, b, "nofollow"))
+            if (counter - 1 != nofollowBlockedAt && recognise(s.nofollowRec, b, "nofollow"))
                 m_nofollow = true;
 
             // 15e. Form action (not while its value is being read: "action=" inside the URL is data).
@@ -1534,7 +1692,7 @@ void HlvnParser::bodyPass(PassState &s)
             }
         }
 
-        if (!isSOC) {
+        if (!isSOC && tagWatch) {
             // 15g. Images.
             if (checkImages && recognise(imgRec, b, "<img", 1u << 1))
                 inImage = true;
@@ -1598,6 +1756,11 @@ void HlvnParser::bodyPass(PassState &s)
                 }
             }
         }
+        tagSeq = (s.commentStartRec | scriptEndRec | anchorRec | imgRec | linkTagRec | closeAnchorRec | frameRec |
+                  formRec | headingOpenRec | headingCloseRec | navOpenRec | navCloseRec | headerOpenRec |
+                  headerCloseRec | footerOpenRec | footerCloseRec | styleRec |
+                  (scriptStartRec != 7 ? scriptStartRec : 0)) != 0;
+        matters = s_fastPath ? fastPathTable() : nullptr;
     }
     m_counter = counter;
     m_aBuffer = b;

@@ -139,6 +139,9 @@ public:
     // The candidate URLs of a srcset value, first occurrences only.
     static QStringList splitSrcsFromSrcset(const QString &srcset);
 
+    // Tests: with the fast path off every byte of the body pass takes every step; results must not differ.
+    static void setFastPathForTesting(bool enabled);
+
 protected:
     HlvnParser();
 
@@ -191,6 +194,7 @@ private:
     void headPass(PassState &s);
     void bodyPass(PassState &s);
 
+    static bool s_fastPath;
     mutable std::unique_ptr<PageTextChecks> m_textChecks;
     bool m_linkedFiles = false;  // "linkedFiles", read once per pass
     bool m_formActions = false;  // "formActions", read once per pass

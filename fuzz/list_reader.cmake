@@ -1,0 +1,1 @@
+hs_fuzz(list_reader list_reader.cpp DEPS hs_parsing)

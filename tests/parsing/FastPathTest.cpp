@@ -1,0 +1,105 @@
+#include "HlvnParser.h"
+#include "ParsingTestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using parsingtest::fixture;
+using parsingtest::ScopedDefaults;
+
+namespace {
+
+// Everything a parse yields, as one comparable text.
+QString snapshot(const QByteArray &page, bool images)
+{
+    auto p = HlvnParser::initWithData(page, true, false, images, HsEncoding::UTF8, false);
+    if (!p)
+        return QStringLiteral("<none>");
+    QStringList out;
+    out << p->getTitle().value_or("<nil>") << p->getDescription() << p->getKeywords() << p->getCanonical()
+        << p->getBaseHref().value_or("<nil>") << QString::number(p->getHeadContainsNoindex())
+        << QString::number(p->getHeadContainsNofollow()) << QString::number(p->getWordCount())
+        << p->getTextContent() << QString::fromLatin1(p->getTextContentAsData().value_or("<nil>").toHex())
+        << p->getHeadings().value_or(QStringList{"<nil>"}).join(u'|');
+    for (const auto &r : p->getCollection())
+        out << r.urlArray.join(u' ') + u'|' + r.linkText.value_or("<nil>") + u'|' + r.altText.value_or("<nil>") +
+                   u'|' + QString::number(r.nofollow);
+    return out.join(u'\n');
+}
+
+void expectSameBothWays(const QByteArray &page, const std::string &name)
+{
+    for (bool images : {false, true}) {
+        HlvnParser::setFastPathForTesting(true);
+        const QString fast = snapshot(page, images);
+        HlvnParser::setFastPathForTesting(false);
+        const QString slow = snapshot(page, images);
+        HlvnParser::setFastPathForTesting(true);
+        ASSERT_EQ(fast, slow) << name << " images=" << images;
+    }
+}
+
+QList<QByteArray> pages()
+{
+    QList<QByteArray> out;
+    for (const QString &name : QDir(QStringLiteral(HS_FIXTURES "/parsing")).entryList({"*.html"}, QDir::Files))
+        out << fixture(name);
+    return out;
+}
+
+}  // namespace
+
+// The body pass skips bytes that cannot change anything; it must give exactly what the byte-by-byte
+// path gives, under every combination of settings that changes what it watches.
+TEST(FastPath, SameResultsAsTheFullPath)
+{
+    const QList<QByteArray> corpus = pages();
+    ASSERT_FALSE(corpus.isEmpty());
+    QRandomGenerator random(20240601);
+    const char alphabet[] = "<>/=\"' \tanoflwtsrchimgdvepkNAS-!";
+    for (int settings = 0; settings < 8; ++settings) {
+        ScopedDefaults defaults{{"linkedFiles", bool(settings & 1)},
+                                {"formActions", bool(settings & 1)},
+                                {"parserContentConsolidateWhitespace", bool(settings & 2)},
+                                {"parserContentIncludeAltText", bool(settings & 2)},
+                                {"parserContentIgnoreNav", bool(settings & 4)},
+                                {"parserContentIgnoreHeader", bool(settings & 4)},
+                                {"headingLevelMax", (settings & 4) ? 4 : 2}};
+        for (const QByteArray &page : corpus) {
+            expectSameBothWays(page, "fixture");
+            // Mutations that favour markup bytes and recogniser letters.
+            for (int round = 0; round < 6; ++round) {
+                QByteArray mutated = page;
+                const int edits = 1 + int(random.bounded(8));
+                for (int e = 0; e < edits && !mutated.isEmpty(); ++e) {
+                    const int at = int(random.bounded(mutated.size()));
+                    const char c = alphabet[random.bounded(int(sizeof(alphabet) - 1))];
+                    if (random.bounded(2))
+                        mutated[at] = c;
+                    else
+                        mutated.insert(at, c);
+                }
+                expectSameBothWays(mutated, "mutation");
+            }
+        }
+    }
+}
+
+TEST(FastPath, SameResultsOnDocumentationPages)
+{
+    const QString folder = QStringLiteral("/usr/share/doc/python3.11/html/library");
+    if (!QDir(folder).exists())
+        GTEST_SKIP() << "no documentation pages installed";
+    ScopedDefaults defaults{{"linkedFiles", true}, {"headingLevelMax", 4}};
+    int n = 0;
+    QDirIterator it(folder, {"*.html"}, QDir::Files);
+    while (it.hasNext() && n < 25) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly) || f.size() > 300000)
+            continue;
+        expectSameBothWays(f.readAll(), it.filePath().toStdString());
+        ++n;
+    }
+}
