@@ -4,10 +4,17 @@
 
 namespace {
 
-void appendBigEndian(QByteArray &out, quint64 value, int width)
+char *putBigEndian(char *p, quint64 value, int width)
 {
     for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
-        out.append(char((value >> shift) & 0xFF));
+        *p++ = char((value >> shift) & 0xFF);
+    return p;
+}
+
+void appendBigEndian(QByteArray &out, quint64 value, int width)
+{
+    char buffer[8];
+    out.append(buffer, putBigEndian(buffer, value, width) - buffer);
 }
 
 // The widths binary property lists use for integers, references and offsets.
@@ -59,8 +66,11 @@ quint32 BinaryPlistWriter::addString(const QString &text)
         scalars_.append(text.toLatin1());
     } else {
         appendMarker(scalars_, 0x6, quint64(text.size()));   // count of UTF-16 code units
+        const qsizetype at = scalars_.size();
+        scalars_.resize(at + 2 * text.size());
+        char *p = scalars_.data() + at;
         for (QChar c : text)
-            appendBigEndian(scalars_, c.unicode(), 2);
+            p = putBigEndian(p, c.unicode(), 2);
     }
     return addScalar(start);
 }
@@ -138,31 +148,57 @@ quint32 BinaryPlistWriter::addDictionary(const std::vector<quint32> &keys, const
 QByteArray BinaryPlistWriter::finish(quint32 top) const
 {
     const int refWidth = widthFor(entries_.empty() ? 0 : entries_.size() - 1);
-    QByteArray out;
-    out.reserve(8 + scalars_.size() + qsizetype(refs_.size()) * refWidth + qsizetype(entries_.size()) * 6 + 32);
-    out.append("bplist00", 8);
+    auto countBytes = [](quint64 count) { return count < 15 ? 1 : 2 + widthFor(count); };
+
+    // Lay out first, so the offsets' width is known and the output is allocated once.
+    quint64 bodyEnd = 8;
+    for (const Entry &e : entries_) {
+        if (!e.container)
+            bodyEnd += quint64(e.length);
+        else
+            bodyEnd += quint64(countBytes(quint64(e.length)))
+                       + quint64(e.dictionary ? e.length * 2 : e.length) * quint64(refWidth);
+    }
+    const int offsetWidth = widthFor(bodyEnd);
+    QByteArray out(qsizetype(bodyEnd + entries_.size() * quint64(offsetWidth) + 32), Qt::Uninitialized);
+    char *const base = out.data();
+    char *p = base;
+    std::memcpy(p, "bplist00", 8);
+    p += 8;
     std::vector<quint64> offsets;
     offsets.reserve(entries_.size());
     for (const Entry &e : entries_) {
-        offsets.push_back(quint64(out.size()));
+        offsets.push_back(quint64(p - base));
         if (!e.container) {
-            out.append(scalars_.constData() + e.start, e.length);
+            std::memcpy(p, scalars_.constData() + e.start, size_t(e.length));
+            p += e.length;
             continue;
         }
-        appendMarker(out, e.dictionary ? 0xD : 0xA, quint64(e.length));
-        const qsizetype refCount = e.dictionary ? e.length * 2 : e.length;
-        for (qsizetype i = 0; i < refCount; ++i)
-            appendBigEndian(out, refs_[size_t(e.start + i)], refWidth);
+        const quint64 count = quint64(e.length);
+        const unsigned char kind = e.dictionary ? 0xD : 0xA;
+        if (count < 15) {
+            *p++ = char((kind << 4) | count);
+        } else {
+            *p++ = char((kind << 4) | 0x0F);
+            const int width = widthFor(count);
+            *p++ = char(0x10 | log2Width(width));
+            p = putBigEndian(p, count, width);
+        }
+        const quint32 *ref = refs_.data() + e.start;
+        const quint32 *const end = ref + (e.dictionary ? e.length * 2 : e.length);
+        for (; ref != end; ++ref)
+            p = putBigEndian(p, *ref, refWidth);
     }
-    const quint64 tableOffset = quint64(out.size());
-    const int offsetWidth = widthFor(tableOffset);
+    const quint64 tableOffset = quint64(p - base);
     for (quint64 o : offsets)
-        appendBigEndian(out, o, offsetWidth);
-    out.append(QByteArray(6, '\0'));
-    out.append(char(offsetWidth));
-    out.append(char(refWidth));
-    appendBigEndian(out, entries_.size(), 8);
-    appendBigEndian(out, top, 8);
-    appendBigEndian(out, tableOffset, 8);
+        p = putBigEndian(p, o, offsetWidth);
+    std::memset(p, 0, 6);
+    p += 6;
+    *p++ = char(offsetWidth);
+    *p++ = char(refWidth);
+    p = putBigEndian(p, entries_.size(), 8);
+    p = putBigEndian(p, top, 8);
+    p = putBigEndian(p, tableOffset, 8);
+    Q_ASSERT(p == base + out.size());
     return out;
 }

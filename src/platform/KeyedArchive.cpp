@@ -78,6 +78,7 @@ private:
     std::vector<quint32> table_{plist_.addAscii("$null")};
     std::vector<quint32> uids_;   // property list object of each UID value, made on first use
     QHash<QString, quint64> strings_;
+    QHash<QString, quint64> keyStrings_;   // the few texts used as keys, looked up on every dictionary
     QHash<qint64, quint64> integers_;
     QHash<quint64, quint64> reals_;   // by bit pattern, so 0.0 and -0.0 stay apart
     quint64 bools_[2] = {0, 0};
@@ -174,8 +175,14 @@ bool Encoder::encodeDictionary(const Map &map, int depth, quint64 &uid)
     values.reserve(size_t(map.size()));
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         quint64 k = 0;
-        if (!encodeString(it.key(), k))
-            return false;
+        if (auto hit = keyStrings_.constFind(it.key()); hit != keyStrings_.constEnd()) {
+            k = *hit;
+        } else {
+            if (!encodeString(it.key(), k))
+                return false;
+            if (keyStrings_.size() < 4096)
+                keyStrings_.insert(it.key(), k);
+        }
         keys.push_back(k);
     }
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
@@ -310,7 +317,8 @@ private:
     bool decodeObject(quint64 uid, const BinaryPlistReader::Object &object, int depth, QVariant &out, qint64 &nodes,
                       int &height);
     bool classOf(quint64 uid, const BinaryPlistReader::Object &object, signed char &kind, QString &name);
-    bool uidList(quint64 uid, const BinaryPlistReader::Object &object, const char *key, std::vector<quint64> &out);
+    bool uidList(quint64 uid, const BinaryPlistReader::Object &object, const char *key, BinaryPlistReader::Object &list);
+    bool uidAt(quint64 uid, const BinaryPlistReader::Object &list, quint64 i, quint64 &out);
     bool child(quint64 parent, quint64 uid, int depth, QVariant &out, qint64 &nodes, int &height);
     bool plistObject(quint64 index, BinaryPlistReader::Object &out)
     {
@@ -336,23 +344,22 @@ private:
     QString error_;
 };
 
-bool Decoder::uidList(quint64 uid, const BinaryPlistReader::Object &object, const char *key, std::vector<quint64> &out)
+bool Decoder::uidList(quint64 uid, const BinaryPlistReader::Object &object, const char *key, BinaryPlistReader::Object &list)
 {
-    BinaryPlistReader::Object list;
     const std::optional<quint64> at = plist_.lookup(object, key);
     if (!at || !plistObject(*at, list) || list.kind != Kind::Array)
         return fail(QStringLiteral("Object %1 of the keyed archive has no \"%2\" list.").arg(uid).arg(QLatin1String(key)));
-    out.reserve(size_t(list.count));
-    for (quint64 i = 0; i < list.count; ++i) {
-        BinaryPlistReader::Object member;
-        if (!plistObject(plist_.arrayMember(list, i), member))
-            return false;
-        if (member.kind != Kind::Uid)
-            return fail(QStringLiteral("The \"%2\" list of object %1 of the keyed archive holds something that is not a reference.")
-                            .arg(uid)
-                            .arg(QLatin1String(key)));
-        out.push_back(plist_.uid(member));
-    }
+    return true;
+}
+
+bool Decoder::uidAt(quint64 uid, const BinaryPlistReader::Object &list, quint64 i, quint64 &out)
+{
+    BinaryPlistReader::Object member;
+    if (!plistObject(plist_.arrayMember(list, i), member))
+        return false;
+    if (member.kind != Kind::Uid)
+        return fail(QStringLiteral("Object %1 of the keyed archive lists something that is not a reference.").arg(uid));
+    out = plist_.uid(member);
     return true;
 }
 
@@ -479,24 +486,27 @@ bool Decoder::decodeObject(quint64 uid, const BinaryPlistReader::Object &object,
 
     switch (kind) {
     case DictionaryClass: {
-        std::vector<quint64> keys, values;
+        BinaryPlistReader::Object keys, values;
         if (!uidList(uid, object, "NS.keys", keys) || !uidList(uid, object, "NS.objects", values))
             return false;
-        if (keys.size() != values.size())
+        if (keys.count != values.count)
             return fail(QStringLiteral("Dictionary %1 of the keyed archive has %2 keys but %3 values.")
                             .arg(uid)
-                            .arg(keys.size())
-                            .arg(values.size()));
+                            .arg(keys.count)
+                            .arg(values.count));
         QVariantMap map;
-        for (size_t i = 0; i < keys.size(); ++i) {
+        for (quint64 i = 0; i < keys.count; ++i) {
             QVariant key, value;
+            quint64 keyUid = 0, valueUid = 0;
             qint64 n = 0;
             int h = 0;
-            if (!child(uid, keys[i], depth + 1, key, n, h) || !addChild(n, h))
+            if (!uidAt(uid, keys, i, keyUid) || !uidAt(uid, values, i, valueUid))
+                return false;
+            if (!child(uid, keyUid, depth + 1, key, n, h) || !addChild(n, h))
                 return false;
             if (key.typeId() != QMetaType::QString)
                 return fail(QStringLiteral("Dictionary %1 of the keyed archive has a key that is not a text.").arg(uid));
-            if (!child(uid, values[i], depth + 1, value, n, h) || !addChild(n, h))
+            if (!child(uid, valueUid, depth + 1, value, n, h) || !addChild(n, h))
                 return false;
             const qsizetype before = map.size();
             const QString text = key.toString();
@@ -508,16 +518,17 @@ bool Decoder::decodeObject(quint64 uid, const BinaryPlistReader::Object &object,
         return true;
     }
     case ArrayClass: {
-        std::vector<quint64> values;
+        BinaryPlistReader::Object values;
         if (!uidList(uid, object, "NS.objects", values))
             return false;
         QVariantList list;
-        list.reserve(qsizetype(values.size()));
-        for (quint64 v : values) {
+        list.reserve(qsizetype(values.count));
+        for (quint64 i = 0; i < values.count; ++i) {
             QVariant value;
+            quint64 valueUid = 0;
             qint64 n = 0;
             int h = 0;
-            if (!child(uid, v, depth + 1, value, n, h) || !addChild(n, h))
+            if (!uidAt(uid, values, i, valueUid) || !child(uid, valueUid, depth + 1, value, n, h) || !addChild(n, h))
                 return false;
             list.append(value);
         }
