@@ -1,0 +1,576 @@
+// Project files: the page lists, the match list and 26 settings in one keyed archive.
+#include "HS_AppDelegate.h"
+
+#include "KeyedArchive.h"
+#include "Log.h"
+#include "SiteCrawl.h"
+#include "UserDefaults.h"
+#include "UserInteraction.h"
+#include "VaraZadorirUrl.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kOldCollection = QStringLiteral("oldCollection");
+const QString kNewCollection = QStringLiteral("newCollection");
+const QString kMatches = QStringLiteral("matches");
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A stored number read by value; anything else (or nothing) reads as the fallback.
+double numberValue(const QVariant &v, double fallback = 0.0)
+{
+    if (!isNumber(v))
+        return fallback;
+    const double d = v.toDouble();
+    return std::isfinite(d) ? d : fallback;
+}
+
+qint32 int32Value(const QVariant &v)
+{
+    const double d = numberValue(v);
+    if (d >= double(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    if (d <= double(std::numeric_limits<qint32>::min()))
+        return std::numeric_limits<qint32>::min();
+    return static_cast<qint32>(d);
+}
+
+bool boolValue(const QVariant &v)
+{
+    return numberValue(v) != 0.0;
+}
+
+std::optional<QString> textValue(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return std::nullopt;
+}
+
+// How a project setting is checked before it is applied.
+struct SettingRule {
+    enum Kind { Text, Flag, Number, WholeNumber, WholeNumberOrText };
+    const char *key;
+    Kind kind;
+    double minimum = 0;
+    double maximum = 0;
+};
+
+const SettingRule kSettingRules[] = {
+    {"oldSiteLinksLimit", SettingRule::WholeNumberOrText, 0, 6000000},
+    {"newSiteLinksLimit", SettingRule::WholeNumberOrText, 0, 6000000},
+    {"oldSiteLevelsLimit", SettingRule::WholeNumberOrText, 0, 100000},
+    {"newSiteLevelsLimit", SettingRule::WholeNumberOrText, 0, 100000},
+    {"oldSiteSlashButton", SettingRule::Flag},
+    {"newSiteSlashButton", SettingRule::Flag},
+    {"oldSiteQSButton", SettingRule::Flag},
+    {"newSiteQSButton", SettingRule::Flag},
+    {"oldSiteKeepsCanonicalOnly", SettingRule::Flag},
+    {"newSiteKeepsCanonicalOnly", SettingRule::Flag},
+    {"oldIgnoreList", SettingRule::Text},
+    {"newIgnoreList", SettingRule::Text},
+    {"status", SettingRule::Text},
+    {"oldNumberThreads", SettingRule::Number, 1, 100},
+    {"newNumberThreads", SettingRule::Number, 1, 100},
+    {"lineSeparator", SettingRule::WholeNumber, 0, 2},
+    {"old_root", SettingRule::Text},
+    {"root", SettingRule::Text},
+    {"oldSiteSource", SettingRule::WholeNumber, 0, 1},
+    {"newSiteSource", SettingRule::WholeNumber, 0, 1},
+    {"oldHubStartingDir", SettingRule::Text},
+    {"newHubStartingDir", SettingRule::Text},
+    {"oldStartingUrl", SettingRule::Text},
+    {"newStartingUrl", SettingRule::Text},
+    {"oldFileBaseUrl", SettingRule::Text},
+    {"newFileBaseUrl", SettingRule::Text},
+};
+
+bool settingIsAcceptable(const SettingRule &rule, const QVariant &value)
+{
+    auto inRange = [&rule](double d) { return std::isfinite(d) && d >= rule.minimum && d <= rule.maximum; };
+    switch (rule.kind) {
+    case SettingRule::Text:
+        return value.typeId() == QMetaType::QString;
+    case SettingRule::Flag:
+        return isNumber(value);
+    case SettingRule::Number:
+        return isNumber(value) && value.typeId() != QMetaType::Bool && inRange(value.toDouble());
+    case SettingRule::WholeNumber:
+        return isNumber(value) && value.typeId() != QMetaType::Bool && inRange(value.toDouble())
+            && std::floor(value.toDouble()) == value.toDouble();
+    case SettingRule::WholeNumberOrText: {
+        if (value.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const qlonglong n = value.toString().trimmed().toLongLong(&ok);
+            return ok && inRange(double(n));
+        }
+        return isNumber(value) && value.typeId() != QMetaType::Bool && inRange(value.toDouble())
+            && std::floor(value.toDouble()) == value.toDouble();
+    }
+    }
+    return false;
+}
+
+QString describe(const QVariantMap &settings)
+{
+    QStringList lines;
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        lines.append(QStringLiteral("    %1 = %2;").arg(it.key(), it.value().toString()));
+    return QStringLiteral("{\n%1\n}").arg(lines.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+QStringList HS_AppDelegate::settingsKeys()
+{
+    QStringList keys;
+    for (const SettingRule &rule : kSettingRules)
+        keys.append(QLatin1String(rule.key));
+    return keys;
+}
+
+QVariantMap HS_AppDelegate::getAllCurrentSettings() const
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    QVariantMap settings;
+    for (const SettingRule &rule : kSettingRules) {
+        const QString key = QLatin1String(rule.key);
+        if (key == QLatin1String("oldHubStartingDir"))
+            settings.insert(key, m_old.crawl ? m_old.crawl->getStartingDir() : QString());
+        else if (key == QLatin1String("newHubStartingDir"))
+            settings.insert(key, m_new.crawl ? m_new.crawl->getStartingDir() : QString());
+        else
+            settings.insert(key, defaults.objectForKey(key));
+    }
+    return settings;
+}
+
+void HS_AppDelegate::loadSettingsFromSavedData(const QVariantMap &root)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    for (const SettingRule &rule : kSettingRules) {
+        const QString key = QLatin1String(rule.key);
+        const auto found = root.constFind(key);
+        if (found == root.constEnd())
+            continue;
+        if (!settingIsAcceptable(rule, found.value())) {
+            hsLog(1, QStringLiteral("** project setting %1 ignored: unexpected value %2")
+                         .arg(key, found.value().toString()));
+            continue;
+        }
+        if (key == QLatin1String("oldHubStartingDir")) {
+            if (m_old.crawl)
+                m_old.crawl->setStartingDir(found.value().toString());
+        } else if (key == QLatin1String("newHubStartingDir")) {
+            if (m_new.crawl)
+                m_new.crawl->setStartingDir(found.value().toString());
+        } else {
+            defaults.setObject(found.value(), key);
+        }
+    }
+    defaults.synchronize();
+}
+
+QVariantList HS_AppDelegate::arrayForExportFromCollection(const PageList &collection)
+{
+    QVariantList pages;
+    pages.reserve(collection.size());
+    for (const Page &page : collection) {
+        if (!page)
+            continue;
+        QVariantMap d;
+        QVariantList nofollow;
+        for (bool flag : page->getNofollowArray())
+            nofollow.append(flag);
+        d.insert(QStringLiteral("nofollow"), nofollow);
+        d.insert(QStringLiteral("linkText"), page->getLinkText());
+        d.insert(QStringLiteral("linkPageTitle"), page->getLinkPageTitle());
+        d.insert(QStringLiteral("linkUrl"), page->getLinkUrl());
+        d.insert(QStringLiteral("status"), page->getStatus());
+        d.insert(QStringLiteral("redir"), page->getRedir());
+        d.insert(QStringLiteral("redirectCount"), page->getRedirectCount());
+        d.insert(QStringLiteral("hasHadSlashTrimmed"), page->getHasHadSlashTrimmed());
+        d.insert(QStringLiteral("hasHadRedirSlashTrimmed"), page->getHasHadRedirSlashTrimmed());
+        d.insert(QStringLiteral("changeFrequency"), page->getChangeFrequency());
+        d.insert(QStringLiteral("metaDescription"), page->getMetaDescription());
+        d.insert(QStringLiteral("canonical"), page->getCanonical());
+        d.insert(QStringLiteral("headings"), QVariant(page->getHeadings().value_or(QStringList())));
+        d.insert(QStringLiteral("keywords"), page->getKeywords());
+        if (const std::optional<QString> modified = page->getTargetLastModified())
+            d.insert(QStringLiteral("targetLastModified"), *modified);
+        d.insert(QStringLiteral("timestamp"), page->getTimestamp());
+        d.insert(QStringLiteral("fileSizeBytes"), page->getFileSizeInBytes());
+        d.insert(QStringLiteral("fileSize"), static_cast<qint32>(page->getFilesize()));
+        d.insert(QStringLiteral("fileSizeCompressed"), static_cast<qint32>(page->getFilesizecompressed()));
+        d.insert(QStringLiteral("distanceFromHome"), page->getDistanceFromHome());
+        d.insert(QStringLiteral("wordCount"), page->getWordCount());
+        d.insert(QStringLiteral("responseTimeInterval"), page->getResponseTime());
+        d.insert(QStringLiteral("loadTimeInterval"), page->getLoadTime());
+        d.insert(QStringLiteral("isHTML"), page->getIsHTML());
+        d.insert(QStringLiteral("isImage"), page->getIsImage());
+        d.insert(QStringLiteral("isStartingPoint"), page->isStartingPoint());
+        d.insert(QStringLiteral("isInternal"), page->isInternal());
+        d.insert(QStringLiteral("isBlacklisted"), page->isBlacklisted());
+        d.insert(QStringLiteral("isInBadCollection"), page->isInBadCollection());
+        d.insert(QStringLiteral("headContainsNoIndex"), page->getHeadContainsNoIndex());
+        d.insert(QStringLiteral("headContainsNoFollow"), page->getHeadContainsNoFollow());
+        d.insert(QStringLiteral("isKeywordStuffed"), page->isKeywordStuffed());
+        pages.append(d);
+    }
+    return pages;
+}
+
+HS_AppDelegate::PageList HS_AppDelegate::createCollectionFromSavedData(const QVariantList &saved)
+{
+    PageList pages;
+    pages.reserve(saved.size());
+    for (const QVariant &item : saved) {
+        const QVariantMap d = item.toMap();
+        Page page = VaraZadorirUrl::initWithOwner(this);
+        auto text = [&d](const char *key) { return textValue(d.value(QLatin1String(key))); };
+        auto number = [&d](const char *key) { return d.value(QLatin1String(key)); };
+
+        QList<bool> nofollow;
+        for (const QVariant &flag : d.value(QStringLiteral("nofollow")).toList())
+            nofollow.append(boolValue(flag));
+        page->setNoFollowArray(nofollow);
+        page->setLinkText(text("linkText"));
+        page->setLinkPageTitle(text("linkPageTitle"));
+        if (const auto url = text("linkUrl"))
+            page->setLinkUrl(*url, false);
+        page->setStatus(text("status"));
+        if (const auto redir = text("redir"))
+            page->setRedir(*redir);
+        page->setRedirectCount(int32Value(number("redirectCount")));
+        page->setHasHadSlashTrimmed(boolValue(number("hasHadSlashTrimmed")));
+        page->setHasHadRedirSlashTrimmed(boolValue(number("hasHadRedirSlashTrimmed")));
+        page->setChangeFrequency(text("changeFrequency"));
+        page->setMetaDescription(text("metaDescription"));
+        page->setCanonical(text("canonical"));
+        const QVariant headings = d.value(QStringLiteral("headings"));
+        if (headings.typeId() == QMetaType::QVariantList) {
+            QStringList list;
+            for (const QVariant &heading : headings.toList()) {
+                if (const auto h = textValue(heading))
+                    list.append(*h);
+            }
+            page->setHeadings(list);
+        }
+        page->setKeywords(text("keywords"));
+        if (const auto modified = text("targetLastModified"))
+            page->setTargetLastModified(*modified);
+        page->setTimestamp(text("timestamp"));
+        page->setFileSize(int32Value(number("fileSizeBytes")));
+        const qint64 compressed = qint64(int32Value(number("fileSizeCompressed"))) * 1024;
+        page->setFileSizeCompressed(static_cast<int>(std::clamp<qint64>(
+            compressed, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
+        page->setDistanceFromHome(int32Value(number("distanceFromHome")));
+        page->setWordCount(int32Value(number("wordCount")));
+        page->setResponseTimeInterval(numberValue(number("responseTimeInterval")));
+        page->setLoadTimeInterval(numberValue(number("loadTimeInterval")));
+        page->setIsHTML(boolValue(number("isHTML")));
+        page->setIsImage(boolValue(number("isImage")));
+        page->setIsStartingPoint(boolValue(number("isStartingPoint")));
+        page->setIsInternal(boolValue(number("isInternal")));
+        page->setIsBlacklisted(boolValue(number("isBlacklisted")));
+        page->setIsInBadCollection(boolValue(number("isInBadCollection")));
+        page->setHeadContainsNoIndex(boolValue(number("headContainsNoIndex")));
+        page->setHeadContainsNoFollow(boolValue(number("headContainsNoFollow")));
+        page->setKeywordStuffed(boolValue(number("isKeywordStuffed")));
+        pages.append(page);
+    }
+    return pages;
+}
+
+QVariantList HS_AppDelegate::matchArrayForExport() const
+{
+    QVariantList saved;
+    saved.reserve(m_matches.size());
+    for (const Match &match : m_matches) {
+        QVariantMap d = match->otherKeys;
+        d.insert(MatchRecord::kFromStatus, match->fromstatus);
+        d.insert(MatchRecord::kSelected, match->selected);
+        if (match->confidenceIsFloat)
+            d.insert(MatchRecord::kConfidence, match->confidence);
+        else
+            d.insert(MatchRecord::kConfidence, static_cast<int>(match->confidence));
+        if (match->status)
+            d.insert(MatchRecord::kStatus, *match->status);
+        if (match->verified)
+            d.insert(MatchRecord::kVerified, *match->verified);
+        if (match->custom)
+            d.insert(MatchRecord::kCustom, *match->custom);
+        if (match->external)
+            d.insert(MatchRecord::kExternal, *match->external);
+        // A page the match no longer has keeps the address an earlier file gave it.
+        if (match->from)
+            d.insert(MatchRecord::kFromActual, match->from->getActualLinkUrl());
+        else if (match->fromActual)
+            d.insert(MatchRecord::kFromActual, *match->fromActual);
+        if (match->to)
+            d.insert(MatchRecord::kToActual, match->to->getActualLinkUrl());
+        else if (match->toActual)
+            d.insert(MatchRecord::kToActual, *match->toActual);
+        saved.append(d);
+    }
+    return saved;
+}
+
+HS_AppDelegate::MatchList HS_AppDelegate::createMatchesFromSavedData(const QVariantList &saved) const
+{
+    // Later pages with the same address replace earlier ones.
+    QHash<QString, Page> oldPages;
+    for (const Page &page : m_old.collection.value_or(PageList()))
+        if (page)
+            oldPages.insert(page->getActualLinkUrl(), page);
+    QHash<QString, Page> newPages;
+    for (const Page &page : m_new.collection.value_or(PageList()))
+        if (page)
+            newPages.insert(page->getActualLinkUrl(), page);
+
+    static const QStringList modelled = {
+        MatchRecord::kFrom, MatchRecord::kTo, MatchRecord::kFromStatus, MatchRecord::kSelected,
+        MatchRecord::kConfidence, MatchRecord::kStatus, MatchRecord::kVerified, MatchRecord::kCustom,
+        MatchRecord::kExternal, MatchRecord::kFromTitle, MatchRecord::kToTitle, MatchRecord::kFromRelative,
+        MatchRecord::kToRelative, MatchRecord::kFromActual, MatchRecord::kToActual};
+
+    MatchList matches;
+    matches.reserve(saved.size());
+    for (const QVariant &item : saved) {
+        const QVariantMap d = item.toMap();
+        auto match = std::make_shared<MatchRecord>();
+        match->fromstatus = textValue(d.value(MatchRecord::kFromStatus)).value_or(QString());
+        match->selected = boolValue(d.value(MatchRecord::kSelected));
+        const QVariant confidence = d.value(MatchRecord::kConfidence);
+        match->confidence = static_cast<float>(numberValue(confidence));
+        match->confidenceIsFloat =
+            confidence.typeId() == QMetaType::Double || confidence.typeId() == QMetaType::Float;
+        match->status = textValue(d.value(MatchRecord::kStatus));
+        if (isNumber(d.value(MatchRecord::kVerified)))
+            match->verified = boolValue(d.value(MatchRecord::kVerified));
+        if (isNumber(d.value(MatchRecord::kCustom)))
+            match->custom = boolValue(d.value(MatchRecord::kCustom));
+        if (isNumber(d.value(MatchRecord::kExternal)))
+            match->external = boolValue(d.value(MatchRecord::kExternal));
+        match->fromActual = textValue(d.value(MatchRecord::kFromActual));
+        match->toActual = textValue(d.value(MatchRecord::kToActual));
+        for (auto it = d.cbegin(); it != d.cend(); ++it) {
+            if (!modelled.contains(it.key()))
+                match->otherKeys.insert(it.key(), it.value());
+        }
+        if (match->fromActual) {
+            if (const Page page = oldPages.value(*match->fromActual))
+                match->from = page;
+            else
+                hsLog(1, QStringLiteral("unable to find from lcurl %1").arg(*match->fromActual));
+        }
+        if (match->toActual) {
+            if (const Page page = newPages.value(*match->toActual))
+                match->to = page;
+            else
+                hsLog(1, QStringLiteral("unable to find to lcurl %1").arg(*match->toActual));
+        }
+        matches.append(match);
+    }
+    return matches;
+}
+
+bool HS_AppDelegate::saveProject()
+{
+    FilePanelRequest request;
+    request.kind = FilePanelRequest::Kind::Save;
+    request.extensions = {QStringLiteral("vph")};
+    const QString path = UserInteraction::filePanel(request);
+    if (path.isEmpty())
+        return false;
+    return saveProjectTo(path);
+}
+
+bool HS_AppDelegate::saveProjectTo(const QString &path)
+{
+    if (path.isEmpty()) {
+        hsLog(1, QStringLiteral("Unsuccessful exporting project to %1\n").arg(path));
+        return false;
+    }
+    QVariantMap root = getAllCurrentSettings();
+    hsLogAlways(QStringLiteral("saving settings: %1").arg(describe(root)));
+
+    // A crawled site whose pages were not taken yet gives its crawl's pages; they become the
+    // site's page list once the file is written.
+    auto pagesFor = [this](Site site) -> std::optional<PageList> {
+        const SiteState &s = state(site);
+        if (s.collection)
+            return s.collection;
+        if (siteIsCrawled(site) && s.crawl)
+            return s.crawl->getInternalPagesCollection();
+        return std::nullopt;
+    };
+    const std::optional<PageList> oldPages = pagesFor(Site::Old);
+    const std::optional<PageList> newPages = pagesFor(Site::New);
+    if (oldPages && !oldPages->isEmpty())
+        root.insert(kOldCollection, arrayForExportFromCollection(*oldPages));
+    if (newPages && !newPages->isEmpty())
+        root.insert(kNewCollection, arrayForExportFromCollection(*newPages));
+    const QVariantList matches = matchArrayForExport();
+    if (!matches.isEmpty())
+        root.insert(kMatches, matches);
+
+    QString error;
+    if (!KeyedArchive::writeFile(path, root, &error)) {
+        hsLog(1, QStringLiteral("project not written successfully to %1").arg(path));
+        UserInteraction::alert(QStringLiteral("Save project"),
+                               QStringLiteral("The project could not be saved. %1").arg(error),
+                               {QStringLiteral("OK")});
+        return false;
+    }
+    if (!m_old.collection && oldPages)
+        setCollection(Site::Old, oldPages);
+    if (!m_new.collection && newPages)
+        setCollection(Site::New, newPages);
+    emit recentDocumentAdded(path);
+    hsLog(2, QStringLiteral("project written successfully to %1").arg(path));
+    return true;
+}
+
+std::optional<QString> HS_AppDelegate::validateProject(const QVariantMap &root)
+{
+    for (const QString &key : {kOldCollection, kNewCollection, kMatches}) {
+        const auto found = root.constFind(key);
+        if (found == root.constEnd())
+            continue;
+        if (found.value().typeId() != QMetaType::QVariantList)
+            return QStringLiteral("\"%1\" is not an array.").arg(key);
+        for (const QVariant &item : found.value().toList()) {
+            if (item.typeId() != QMetaType::QVariantMap)
+                return QStringLiteral("\"%1\" holds an entry that is not a dictionary.").arg(key);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QVariantMap> HS_AppDelegate::readProject(const QString &path)
+{
+    if (QFileInfo(path).suffix() != QLatin1String("vph"))
+        return std::nullopt;
+    QString error;
+    std::optional<QVariantMap> root;
+    if (const std::optional<QVariant> archived = KeyedArchive::readFile(path, &error))
+        root = KeyedArchive::rootDictionary(*archived, &error);
+    if (root) {
+        if (const std::optional<QString> problem = validateProject(*root)) {
+            error = *problem;
+            root.reset();
+        }
+    }
+    if (!root) {
+        hsLog(1, QStringLiteral("** unable to open project %1: %2").arg(path, error));
+        UserInteraction::alert(QStringLiteral("Open project"),
+                               QStringLiteral("The project \"%1\" could not be opened. %2")
+                                   .arg(QFileInfo(path).fileName(), error),
+                               {QStringLiteral("OK")});
+    }
+    return root;
+}
+
+void HS_AppDelegate::stopCrawls()
+{
+    for (Site site : {Site::Old, Site::New}) {
+        SiteState &s = state(site);
+        if (s.crawl && s.crawl->isCrawling()) {
+            s.crawl->stop();
+            s.scanTitle = QStringLiteral("Scan");
+            emit siteStateChanged(site);
+        }
+    }
+}
+
+bool HS_AppDelegate::openFile(const QString &path)
+{
+    if (!m_loaded) {
+        m_autoStart = path;
+        return true;
+    }
+    hsLog(2, QStringLiteral("doing that thing with %1").arg(path));
+    const std::optional<QVariantMap> root = readProject(path);
+    if (!root)
+        return false;
+    openProjectData(*root);
+    return true;
+}
+
+void HS_AppDelegate::openProjectData(const QVariantMap &root)
+{
+    // A crawl still running would hand in its pages at its end and replace the opened work.
+    stopCrawls();
+    if (root.contains(kOldCollection)) {
+        setCollection(Site::Old, createCollectionFromSavedData(root.value(kOldCollection).toList()));
+        m_old.hubFinished = true;
+        hsLog(2, QStringLiteral("loaded oldCollection with %1 pages").arg(m_old.collection->size()));
+    }
+    if (root.contains(kNewCollection)) {
+        setCollection(Site::New, createCollectionFromSavedData(root.value(kNewCollection).toList()));
+        m_new.hubFinished = true;
+        hsLog(2, QStringLiteral("loaded newCollection with %1 pages").arg(m_new.collection->size()));
+    }
+    if (root.contains(kMatches)) {
+        m_matches = createMatchesFromSavedData(root.value(kMatches).toList());
+        hsLog(2, QStringLiteral("loaded %1 match records").arg(m_matches.size()));
+    }
+    loadSettingsFromSavedData(root);
+    validateButtonsForFullyPopulated();
+    populateDisplayFields();
+    emit siteStateChanged(Site::Old);
+    emit siteStateChanged(Site::New);
+    emit tabRequested(QStringLiteral("1"));
+    reloadTable();
+}
+
+bool HS_AppDelegate::loadProject()
+{
+    if (m_old.hubFinished || m_new.hubFinished) {
+        const int answer = UserInteraction::alert(
+            QStringLiteral("Open project"),
+            QStringLiteral("Are you sure that you want to open a saved project and clear all of the current data?"),
+            {QStringLiteral("OK"), QStringLiteral("Cancel")});
+        if (answer != 0)
+            return false;
+    }
+    FilePanelRequest request;
+    request.kind = FilePanelRequest::Kind::Open;
+    request.extensions = {QStringLiteral("vph")};
+    const QString path = UserInteraction::filePanel(request);
+    if (path.isEmpty()) {
+        newMenuItem(this);
+        hsLog(2, QStringLiteral("Not OK button"));
+        return false;
+    }
+    hsLog(2, QStringLiteral("doing that thing with %1").arg(path));
+    // The file is read before the work is cleared, so an unreadable one leaves the work as it was.
+    const std::optional<QVariantMap> root = readProject(path);
+    if (!root)
+        return false;
+    newMenuItem(this);
+    openProjectData(*root);
+    return true;
+}

@@ -1,0 +1,375 @@
+#include "AppDelegateFixture.h"
+#include "MatchScore.h"
+#include "SiteRelativeUrl.h"
+#include "VaraZadorirUrl.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <QUndoStack>
+
+namespace {
+
+struct PageText {
+    const char *path;
+    const char *title;
+    const char *description;
+};
+
+struct SmartMatchCase {
+    const char *name;
+    std::vector<PageText> oldPages;
+    std::vector<PageText> newPages;
+    float matchPrecision;
+    bool checkExact;
+    // Per old page: the new page's index (-1 unmatched), its confidence and whether it is ticked.
+    std::vector<std::tuple<int, float, bool>> expected;
+};
+
+QList<std::shared_ptr<VaraZadorirUrl>> pagesOf(const char *host, const std::vector<PageText> &texts)
+{
+    QList<std::shared_ptr<VaraZadorirUrl>> pages;
+    for (const PageText &t : texts)
+        pages.append(makePage(QLatin1String(host) + QLatin1String(t.path), QString::fromUtf8(t.title),
+                              QString::fromUtf8(t.description)));
+    // A crawl counts as finished with two pages or more: a last page that resembles nothing.
+    const bool old = QLatin1String(host).contains(QLatin1String("old"));
+    pages.append(makePage(QLatin1String(host) + (old ? QLatin1String("/jjjjjjjjjjjjjjj") : QLatin1String("/kkkkk")),
+                          old ? QStringLiteral("Wwwwwwwwwwwwww") : QStringLiteral("Xxxxx"),
+                          old ? QStringLiteral("Vvvvvvvvvvvvvvvvv") : QStringLiteral("Yyy")));
+    return pages;
+}
+
+void PrintTo(const SmartMatchCase &c, std::ostream *os) { *os << c.name; }
+
+class SmartMatchTable : public AppDelegateFixture, public ::testing::WithParamInterface<SmartMatchCase> {};
+
+TEST_P(SmartMatchTable, TestsInTurn)
+{
+    const SmartMatchCase &c = GetParam();
+    setDefault("matchPrecision", c.matchPrecision);
+    setDefault("checkExact", c.checkExact);
+    const auto oldPages = pagesOf("http://old.com", c.oldPages);
+    const auto newPages = pagesOf("http://new.com", c.newPages);
+    crawlBoth(oldPages, newPages);
+    ASSERT_EQ(app.matches().size(), oldPages.size());
+    runSmartMatch();
+
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+        const auto &[index, confidence, selected] = c.expected[i];
+        // The match list keeps old-page order here: no sort descriptors are set.
+        const auto &match = app.matches().at(qsizetype(i));
+        ASSERT_EQ(match->from, oldPages.at(qsizetype(i)));
+        if (index < 0) {
+            EXPECT_FALSE(match->to) << c.name << " old page " << i;
+            continue;
+        }
+        EXPECT_EQ(match->to, newPages.at(index)) << c.name << " old page " << i;
+        EXPECT_FLOAT_EQ(match->confidence, confidence) << c.name << " old page " << i;
+        EXPECT_EQ(match->selected, selected) << c.name << " old page " << i;
+        EXPECT_EQ(match->status.value_or(QString()), QStringLiteral("301"));
+    }
+}
+
+// A precision of 9.5 keeps the fuzzy test out where only the exact tests are meant.
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SmartMatchTable,
+    ::testing::Values(
+        SmartMatchCase{"same URL: the later new page, unticked",
+                       {{"/a/b.html", "Old", ""}},
+                       {{"/a/b.html", "One", ""}, {"/x", "", ""}, {"/a/b.html", "Two", ""}},
+                       9.5f, false, {{2, 10.0f, false}}},
+        SmartMatchCase{"same URL ticked when checkExact",
+                       {{"/a", "", ""}}, {{"/a", "", ""}}, 9.5f, true, {{0, 10.0f, true}}},
+        SmartMatchCase{"two new pages share a title: the earlier one",
+                       {{"/o", "Shared", ""}},
+                       {{"/n1", "Shared", ""}, {"/n2", "Shared", ""}},
+                       9.5f, false, {{0, 9.0f, true}}},
+        SmartMatchCase{"three new pages share a title: not used",
+                       {{"/o", "Shared", ""}},
+                       {{"/n1", "Shared", ""}, {"/n2", "Shared", ""}, {"/n3", "Shared", ""}},
+                       9.5f, false, {{-1, 0.0f, false}}},
+        SmartMatchCase{"an old title on two old pages: both matched to it",
+                       {{"/o1", "Twice", ""}, {"/o2", "Twice", ""}},
+                       {{"/n", "Twice", ""}},
+                       9.5f, false, {{0, 9.0f, true}, {0, 9.0f, true}}},
+        SmartMatchCase{"an old title on three old pages: none by title",
+                       {{"/o1", "Thrice", ""}, {"/o2", "Thrice", ""}, {"/o3", "Thrice", ""}},
+                       {{"/n", "Thrice", ""}},
+                       9.5f, false, {{-1, 0.0f, false}, {-1, 0.0f, false}, {-1, 0.0f, false}}},
+        SmartMatchCase{"untitled pages share the empty title",
+                       {{"/abc", "", ""}},
+                       {{"/xyz", "Has one", ""}, {"/qqq", "", ""}, {"/rrr", "", ""}},
+                       9.5f, false, {{1, 9.0f, true}}},
+        SmartMatchCase{"same description after the title test fails",
+                       {{"/abc", "Old title", "Fresh bread daily"}},
+                       {{"/xyz", "New title", "Other"}, {"/qqq", "Newer", "Fresh bread daily"}},
+                       9.5f, false, {{1, 9.0f, true}}},
+        SmartMatchCase{"fuzzy: equal-length URLs whose letters agree",
+                       {{"/page-1.php", "Alpha", "one"}},
+                       {{"/other", "Beta", "two"}, {"/page-2.html", "Gamma", "three"}},
+                       7.0f, false, {{1, 10.0f, true}}},
+        SmartMatchCase{"fuzzy: different lengths never reach the default threshold",
+                       {{"/about", "About us", "p"}},
+                       {{"/about-us", "About", "q"}},
+                       7.0f, false, {{-1, 0.0f, false}}},
+        SmartMatchCase{"fuzzy: the earliest of equal confidences",
+                       {{"/shop1", "", ""}},
+                       {{"/xx", "", ""}, {"/shop2", "", ""}, {"/shop3", "", ""}},
+                       7.0f, false, {{1, 10.0f, true}}}),
+    [](const ::testing::TestParamInfo<SmartMatchCase> &info) { return "case" + std::to_string(info.index); });
+
+class SmartMatchTest : public AppDelegateFixture {};
+
+TEST_F(SmartMatchTest, ThresholdIsExclusive)
+{
+    const auto oldPages = pagesOf("http://old.com", {{"/Shop", "Alpha", "d"}});
+    const auto newPages = pagesOf("http://new.com", {{"/shop", "Omega", "e"}});
+    crawlBoth(oldPages, newPages);
+    const float confidence = app.getConfidenceForMatch(*app.matches().at(0), newPages.at(0));
+    ASSERT_GT(confidence, 5.0f);
+    ASSERT_LT(confidence, 10.0f);
+
+    setDefault("matchPrecision", confidence);
+    runSmartMatch();
+    EXPECT_FALSE(app.matches().at(0)->to);
+
+    setDefault("matchPrecision", std::nextafter(confidence, 0.0f));
+    runSmartMatch();
+    EXPECT_EQ(app.matches().at(0)->to, newPages.at(0));
+    EXPECT_FLOAT_EQ(app.matches().at(0)->confidence, confidence);
+}
+
+TEST_F(SmartMatchTest, CanonicalFilterKeepsPagesOutOfTheExactTestsOnly)
+{
+    setDefault("newSiteKeepsCanonicalOnly", true);
+    const auto oldPages = pagesOf("http://old.com", {{"/page", "T", ""}});
+    const auto newPages = pagesOf("http://new.com", {{"/page", "T", ""}});
+    newPages.at(0)->setCanonical(QStringLiteral("http://new.com/elsewhere"));
+    crawlBoth(oldPages, newPages);
+    runSmartMatch();
+    // Found by the fuzzy test (ticked), not by the URL test (which leaves it unticked).
+    const auto &match = app.matches().at(0);
+    EXPECT_EQ(match->to, newPages.at(0));
+    EXPECT_FLOAT_EQ(match->confidence, 10.0f);
+    EXPECT_TRUE(match->selected);
+}
+
+TEST_F(SmartMatchTest, UndoRemovesExactlyTheRunsMatches)
+{
+    const auto oldPages = pagesOf("http://old.com", {{"/a", "", ""}, {"/b", "", ""}, {"/zz", "", ""}});
+    const auto newPages = pagesOf("http://new.com", {{"/a", "", ""}, {"/b", "", ""}, {"/q", "", ""}});
+    crawlBoth(oldPages, newPages);
+    // A match made by hand before the run stays after its undo.
+    app.setLastSelectedRow(2);
+    app.closeCustomUrlPopover(true, QStringLiteral("/typed"), false);
+    runSmartMatch();
+    ASSERT_EQ(app.smartMatchUndoBuffer().size(), 2);
+    ASSERT_TRUE(app.undoStack()->canUndo());
+    EXPECT_EQ(app.undoStack()->undoText(), QStringLiteral("Smart Match"));
+    // A run record matched again by hand afterwards loses that match too.
+    app.closeCustomUrlPopover(false, QString(), false);
+
+    app.undoStack()->undo();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(app.matches().at(i)->to);
+        EXPECT_FALSE(app.matches().at(i)->status);
+        EXPECT_FALSE(app.matches().at(i)->selected);
+        EXPECT_FLOAT_EQ(app.matches().at(i)->confidence, 10.0f);  // kept by removal
+    }
+    EXPECT_TRUE(app.matches().at(2)->to);
+    EXPECT_EQ(app.undoStack()->count(), 0);
+    EXPECT_EQ(beeps, 0);
+
+    // A run that finds nothing: its undo beeps and still empties the history.
+    runSmartMatch();
+    EXPECT_TRUE(app.smartMatchUndoBuffer().isEmpty() == false);  // the two URL matches again
+    app.clearMatches();
+    for (const auto &match : app.matches())
+        EXPECT_FALSE(match->to);
+    EXPECT_TRUE(app.undoStack()->canUndo());  // clearing registers nothing and removes nothing
+    runSmartMatch();
+    app.clearMatches();
+    app.smartMatchUndo();
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(SmartMatchTest, EmptyRunUndoBeeps)
+{
+    crawlBoth(pagesOf("http://old.com", {{"/a", "One", "d"}, {"/b", "Two", "f"}}),
+              pagesOf("http://new.com", {{"/zzz", "Zzz", "g"}, {"/yyy", "Yyy", "h"}}));
+    runSmartMatch();
+    EXPECT_TRUE(app.smartMatchUndoBuffer().isEmpty());
+    app.undoStack()->undo();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(app.undoStack()->count(), 0);
+}
+
+TEST_F(SmartMatchTest, MatchedRecordsAreLeftAlone)
+{
+    const auto oldPages = pagesOf("http://old.com", {{"/a", "", ""}});
+    const auto newPages = pagesOf("http://new.com", {{"/a", "", ""}});
+    crawlBoth(oldPages, newPages);
+    app.setLastSelectedRow(0);
+    app.closeCustomUrlPopover(true, QStringLiteral("http://elsewhere.org/x"), true);
+    runSmartMatch();
+    EXPECT_EQ(app.matches().at(0)->to->getLinkUrl(), QStringLiteral("http://elsewhere.org/x"));
+    EXPECT_TRUE(app.smartMatchUndoBuffer().isEmpty());
+}
+
+TEST_F(SmartMatchTest, SecondStartWhileRunningBeeps)
+{
+    crawlBoth(pagesOf("http://old.com", {{"/a", "", ""}, {"/b", "", ""}}),
+              pagesOf("http://new.com", {{"/a", "", ""}, {"/b", "", ""}}));
+    ASSERT_TRUE(app.smartMatchMenuItem());
+    EXPECT_FALSE(app.smartMatchMenuItem());
+    EXPECT_EQ(beeps, 1);
+    app.waitForSmartMatch();
+    EXPECT_TRUE(app.matches().at(0)->to);
+}
+
+TEST_F(SmartMatchTest, ResultsGoOnlyToRecordsThatStillExist)
+{
+    crawlBoth(pagesOf("http://old.com", {{"/a", "", ""}, {"/b", "", ""}}),
+              pagesOf("http://new.com", {{"/a", "", ""}, {"/b", "", ""}}));
+    const auto before = app.matches();
+    ASSERT_TRUE(app.smartMatchMenuItem());
+    app.newMenuItem(&app);  // the work is replaced while the run computes
+    app.waitForSmartMatch();
+    for (const auto &match : before)
+        EXPECT_FALSE(match->to);
+    EXPECT_FALSE(app.isSmartMatchBeingPerformed());
+    EXPECT_FALSE(app.undoStack()->canUndo());
+}
+
+// ---- The parallel, pruned run gives what the plain all-pairs algorithm gives ----
+
+// The straightforward algorithm: every unmatched record tries the four tests; the fuzzy test scores
+// the record against every new page through the match confidence.
+struct Expected {
+    std::shared_ptr<VaraZadorirUrl> to;
+    float confidence = 0.0f;
+    bool selected = false;
+};
+
+QList<Expected> referenceSmartMatch(const QList<std::shared_ptr<VaraZadorirUrl>> &oldPages,
+                                    const QList<std::shared_ptr<VaraZadorirUrl>> &newPages, float precision)
+{
+    SiteRelativeUrl display([] { return QStringLiteral("http://old.com"); },
+                            [] { return QStringLiteral("http://new.com"); });
+    MatchScore score(&display);
+    QHash<QString, std::shared_ptr<VaraZadorirUrl>> urls, titles, descriptions;
+    QHash<QString, int> newTitleCounts, newDescriptionCounts, oldTitleCounts, oldDescriptionCounts;
+    for (const auto &page : newPages) {
+        urls.insert(SiteRelativeUrl::url(page->getActualLinkUrl(), display.newRoot()), page);
+        if (!titles.contains(page->getLinkPageTitle()))
+            titles.insert(page->getLinkPageTitle(), page);
+        else
+            newTitleCounts[page->getLinkPageTitle()] = newTitleCounts.value(page->getLinkPageTitle(), 1) + 1;
+        if (!descriptions.contains(page->getMetaDescription()))
+            descriptions.insert(page->getMetaDescription(), page);
+        else
+            newDescriptionCounts[page->getMetaDescription()] =
+                newDescriptionCounts.value(page->getMetaDescription(), 1) + 1;
+    }
+    for (auto it = newTitleCounts.cbegin(); it != newTitleCounts.cend(); ++it)
+        if (it.value() > 2)
+            titles.remove(it.key());
+    for (auto it = newDescriptionCounts.cbegin(); it != newDescriptionCounts.cend(); ++it)
+        if (it.value() > 2)
+            descriptions.remove(it.key());
+    for (const auto &page : oldPages) {
+        ++oldTitleCounts[page->getLinkPageTitle()];
+        ++oldDescriptionCounts[page->getMetaDescription()];
+    }
+    score.setUpNormalizedStrings(newPages);
+
+    QList<Expected> results;
+    for (const auto &page : oldPages) {
+        MatchRecord record;
+        record.from = page;
+        Expected e;
+        const QString relative = display.fromUrlForDisplayFromMatch(record);
+        const QString title = SiteRelativeUrl::fromTitleForDisplayFromMatch(record);
+        if (urls.contains(relative)) {
+            e = {urls.value(relative), 10.0f, false};
+        } else if (oldTitleCounts.value(title) <= 2 && titles.contains(title)) {
+            e = {titles.value(title), 9.0f, true};
+        } else if (oldDescriptionCounts.value(page->getMetaDescription()) <= 2
+                   && descriptions.contains(page->getMetaDescription())) {
+            e = {descriptions.value(page->getMetaDescription()), 9.0f, true};
+        } else {
+            std::shared_ptr<VaraZadorirUrl> best;
+            float bestConfidence = 0.0f;
+            for (const auto &candidate : newPages) {
+                const float confidence = score.getConfidenceForMatch(record, candidate);
+                if (confidence > bestConfidence) {
+                    best = candidate;
+                    bestConfidence = confidence;
+                }
+            }
+            if (best && bestConfidence > precision)
+                e = {best, bestConfidence, true};
+        }
+        results.append(e);
+    }
+    return results;
+}
+
+// Pages of a site that moved: some paths kept, some renamed a little, titles and descriptions
+// reworded, digits changed, many shared and empty texts.
+QList<std::shared_ptr<VaraZadorirUrl>> realisticSite(QRandomGenerator &random, const char *host, int count,
+                                                    int variant)
+{
+    static const QStringList words = {"about", "contact", "news", "products", "shop", "blog", "team",
+                                      "services", "careers", "press", "help", "faq", "pricing",
+                                      "garden", "tools", "kitchen", "store", "events", "offers", "guide"};
+    auto word = [&] { return words.at(random.bounded(words.size())); };
+    QList<std::shared_ptr<VaraZadorirUrl>> pages;
+    for (int i = 0; i < count; ++i) {
+        QString path = QStringLiteral("/%1/%2-%3").arg(word(), word()).arg(random.bounded(40));
+        if (random.bounded(3) == 0)
+            path += variant ? QStringLiteral(".html") : QStringLiteral(".php");
+        if (variant && random.bounded(4) == 0)
+            path.replace(QLatin1Char('-'), QLatin1Char('_'));
+        QString title = random.bounded(6) == 0 ? QString()
+                                               : QStringLiteral("%1 %2 %3").arg(word(), word()).arg(
+                                                     random.bounded(3) ? QString() : word());
+        if (variant && random.bounded(3) == 0)
+            title = title.toUpper();
+        QString description = random.bounded(4) == 0
+            ? QString()
+            : QStringLiteral("All about %1 and %2 for you").arg(word(), word());
+        pages.append(makePage(QLatin1String(host) + path, title, description));
+    }
+    return pages;
+}
+
+TEST_F(SmartMatchTest, SameMatchesAsTheAllPairsAlgorithm)
+{
+    QRandomGenerator random(20240611);
+    const auto oldPages = realisticSite(random, "http://old.com", 600, 0);
+    const auto newPages = realisticSite(random, "http://new.com", 700, 1);
+    crawlBoth(oldPages, newPages);
+
+    for (float precision : {7.0f, 5.0f, 3.0f}) {
+        SCOPED_TRACE(precision);
+        setDefault("matchPrecision", precision);
+        app.clearMatches();
+        runSmartMatch();
+        const QList<Expected> expected = referenceSmartMatch(oldPages, newPages, precision);
+        int matched = 0;
+        for (qsizetype i = 0; i < oldPages.size(); ++i) {
+            const auto &match = app.matches().at(i);
+            ASSERT_EQ(match->from, oldPages.at(i));
+            EXPECT_EQ(match->to, expected.at(i).to) << "old page " << i;
+            if (expected.at(i).to) {
+                ++matched;
+                EXPECT_EQ(match->confidence, expected.at(i).confidence) << "old page " << i;
+                EXPECT_EQ(match->selected, expected.at(i).selected) << "old page " << i;
+            }
+        }
+        EXPECT_GT(matched, 50);
+    }
+}
+
+} // namespace
