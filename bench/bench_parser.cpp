@@ -116,7 +116,7 @@ public:
         for (const Run &r : runs) {
             auto it = r.counters.find("bytes_per_second");
             if (it != r.counters.end())
-                rates[r.benchmark_name()] = it->second.value;
+                rates[r.run_name.function_name] = it->second.value;
         }
     }
     std::map<std::string, double> rates;

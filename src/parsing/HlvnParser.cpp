@@ -604,23 +604,22 @@ QString HlvnParser::unescapedStringFromBuffer(const char *buffer, qint32 length,
             s.remove(u'\n');
         return s;
     }
-    s.replace(u'\r', u' ');
-    s.replace(u'\n', u' ');
-    // One left-to-right pass that makes each pair of spaces one space.
-    const qsizetype pair = s.indexOf(QLatin1String("  "));
-    if (pair < 0)
-        return s;
-    QString out;
-    out.reserve(s.size());
-    out.append(QStringView(s).first(pair));
-    for (qsizetype i = pair; i < s.size(); ++i) {
-        if (s[i] == u' ' && i + 1 < s.size() && s[i + 1] == u' ') {
-            out.append(u' ');
-            ++i;
+    // CR and LF become spaces, then one left-to-right pass makes each pair of spaces one space.
+    QString out(s.size(), Qt::Uninitialized);
+    const QChar *in = s.constData();
+    QChar *o = out.data();
+    const qsizetype n = s.size();
+    auto spaceAt = [in](qsizetype i) { return in[i] == u' ' || in[i] == u'\r' || in[i] == u'\n'; };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (spaceAt(i)) {
+            *o++ = u' ';
+            if (i + 1 < n && spaceAt(i + 1))
+                ++i;
         } else {
-            out.append(s[i]);
+            *o++ = in[i];
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
@@ -1204,18 +1203,46 @@ void HlvnParser::bodyPass(PassState &s)
     // could see them is idle and no value is being read. Those bytes are consumed in tight loops; any
     // byte that could start a recogniser (see byteMatters) goes through all the steps below.
     bool tagSeq = true;  // an element recogniser may be under way
+    ValueBuffer *valueTarget = nullptr;  // the one value being read, when the fast path may copy it
     auto fastPathTable = [&]() -> const bool * {
-        if (tagSeq || inHrefValue || inSrcValue || inActionValue)
+        valueTarget = nullptr;
+        if (tagSeq)
             return nullptr;
-        const bool srcWatch = (!isSOC || inScriptTag) && (inImage || inFrame || inScriptTag);
+        if (inHrefValue || inSrcValue || inActionValue) {
+            // Exactly one of the value steps may be reading, inside a tag; its bytes are copied until
+            // the quote. (A value begun outside a tag also feeds the text: full path.)
+            if (!inTag)
+                return nullptr;
+            int readers = 0;
+            if (!isSOC && inAnchor && inHrefValue)
+                ++readers, valueTarget = &url;
+            if (!isSOC && inArea && inHrefValue)
+                ++readers, valueTarget = &url;
+            if (!isSOC && inFrame && inSrcValue)
+                ++readers, valueTarget = &url;
+            if (!isSOC && inForm && inActionValue)
+                ++readers, valueTarget = &url;
+            if (checkImages && !isSOC && inImage && inSrcValue)
+                ++readers, valueTarget = &url;
+            if (!isSOC && inLinkTag && inHrefValue && !canonicalSeen)
+                ++readers, valueTarget = &linkedFile;
+            if (inScript && inSrcValue)
+                ++readers, valueTarget = &url;
+            if (readers != 1) {
+                valueTarget = nullptr;
+                return nullptr;
+            }
+        }
+        const bool srcWatch = (!isSOC || inScriptTag) && (inImage || inFrame || inScriptTag) && !inSrcValue;
         if ((srcWatch && srcRec) || (inComment && s.commentEndRec))
             return nullptr;
         if (inTag && (selfCloseRec || styleEndRec))
             return nullptr;
         const bool hrefWatch = !isSOC && (inAnchor || inArea || inLinkTag) && !inHrefValue;
-        if (!isSOC && (altRec || s.nofollowRec || (inForm && actionRec) || (hrefWatch && hrefRec)))
+        const bool formWatch = !isSOC && inForm && !inActionValue;
+        if (!isSOC && (altRec || s.nofollowRec || (formWatch && actionRec) || (hrefWatch && hrefRec)))
             return nullptr;
-        return byteMatters(inTag, inForm && !isSOC, srcWatch, !isSOC, inComment, hrefWatch);
+        return byteMatters(inTag, formWatch, srcWatch, !isSOC, inComment, hrefWatch);
     };
     const bool *matters = s_fastPath ? fastPathTable() : nullptr;
 
@@ -1257,7 +1284,22 @@ void HlvnParser::bodyPass(PassState &s)
 
     while (counter != l) {
         if (matters) {
-            if (inTag) {
+            if (valueTarget) {
+                while (counter != l) {
+                    const unsigned char c = data[counter];
+                    if (matters[c] || c == quote)
+                        break;
+                    if (!isSOC) {
+                        const unsigned char lower = c | 0x20;
+                        if (lower == 'n' && counter != nofollowBlockedAt && !nofollowFails(counter))
+                            break;
+                        if (lower == 'a' && counter != altBlockedAt && !altFails(counter))
+                            break;
+                    }
+                    valueTarget->add(c);
+                    ++counter;
+                }
+            } else if (inTag) {
                 if (isSOC) {
                     while (counter != l && !matters[data[counter]])
                         ++counter;
@@ -1756,7 +1798,8 @@ void HlvnParser::bodyPass(PassState &s)
                 }
             }
         }
-        tagSeq = (s.commentStartRec | scriptEndRec | anchorRec | imgRec | linkTagRec | closeAnchorRec | frameRec |
+        if (tagWatch)
+            tagSeq = (s.commentStartRec | scriptEndRec | anchorRec | imgRec | linkTagRec | closeAnchorRec | frameRec |
                   formRec | headingOpenRec | headingCloseRec | navOpenRec | navCloseRec | headerOpenRec |
                   headerCloseRec | footerOpenRec | footerCloseRec | styleRec |
                   (scriptStartRec != 7 ? scriptStartRec : 0)) != 0;

@@ -165,22 +165,28 @@ QString HtmlEntities::unescape(const QString &text)
     out.append(s, amp);
     qsizetype i = amp;
     while (i < size) {
-        if (s[i] == u'&') {
-            char32_t cp = 0;
-            const qsizetype span = decodeAt(s, size, i, cp);
-            if (span > 0) {
-                if (cp > 0xFFFF) {
-                    out.append(QChar(QChar::highSurrogate(cp)));
-                    out.append(QChar(QChar::lowSurrogate(cp)));
-                } else {
-                    out.append(QChar(char16_t(cp)));
-                }
-                i += span;
-                continue;
+        // i is at an '&'.
+        char32_t cp = 0;
+        const qsizetype span = decodeAt(s, size, i, cp);
+        qsizetype next;
+        if (span > 0) {
+            if (cp > 0xFFFF) {
+                out.append(QChar(QChar::highSurrogate(cp)));
+                out.append(QChar(QChar::lowSurrogate(cp)));
+            } else {
+                out.append(QChar(char16_t(cp)));
             }
+            next = i + span;
+        } else {
+            out.append(s[i]);
+            next = i + 1;
         }
-        out.append(s[i]);
-        ++i;
+        // Copy the run up to the next '&' at once.
+        qsizetype amp2 = text.indexOf(u'&', next);
+        if (amp2 < 0)
+            amp2 = size;
+        out.append(s + next, amp2 - next);
+        i = amp2;
     }
     return out;
 }
