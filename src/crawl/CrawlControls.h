@@ -23,6 +23,10 @@ enum class CrawlControl {
     multipleSearchTerms, filterSitemapByTerm, searchEntireSource, reverseSearch,
     sitemapChangeFrequency, dontHighlightButton, showHideGoodLinksCheckBox,
     validateAllButton, SitemapEnabledCheckBox, goButton,
+    // What the crawl shows: its running indicator (1 while it runs), the count fields with the colour
+    // of the bad count, the no-results warning and the sitemap info line (1 shown).
+    visibilityProgressIndicator, tfLinksChecked, tfBadLinksFound, tfBadLinksFoundColour,
+    colorWell2xxText, colorWell4xxText, noResultsWarning, filterSitemapInfoText, filterSitemapInfoButton,
 };
 
 // The settings window of one site as the crawl controller reads it. Each control answers one value:

@@ -40,6 +40,17 @@ QImage DockIconProgress::getApplicationIcon()
     return iconState().applicationIcon;
 }
 
+void DockIconProgress::showIcon(const QImage &icon)
+{
+    IconSetter setter;
+    {
+        QMutexLocker lock(&iconState().mutex);
+        setter = iconState().setter;
+    }
+    if (setter && !icon.isNull())
+        setter(icon);
+}
+
 QRectF DockIconProgress::barRectOnIcon()
 {
     // 25, 15 from the lower left corner in the artwork's y-up geometry.

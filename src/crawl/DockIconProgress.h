@@ -22,6 +22,8 @@ public:
     static void setIconSetter(IconSetter setter);
     static void setApplicationIcon(const QImage &icon);
     static QImage getApplicationIcon();
+    // Hands an icon to the icon setter (the end of a crawl puts the application's own icon back).
+    static void showIcon(const QImage &icon);
 
     // The bar's place on the 256 x 256 icon, in image coordinates (y down): 206 x 28 points whose
     // lower edge lies 15 points above the icon's bottom, 25 points from its left.

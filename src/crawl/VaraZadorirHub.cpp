@@ -7,6 +7,7 @@
 #include "HttpTransport.h"
 #include "Localization.h"
 #include "Log.h"
+#include "SEOManager.h"
 #include "UserDefaults.h"
 #include "VaraZadorirHubResults.h"
 #include "v7MainTabView.h"
@@ -23,12 +24,24 @@ VaraZadorirHub::VaraZadorirHub(QObject *parent)
     , transport(std::make_unique<HttpTransport>())
     , defaults(&UserDefaults::standard())
 {
+    visibilityProgressIndicator.setFrameSize(QSizeF(206.0, 20.0));
     // Records read meta refreshes through the page parser, which sits above them.
     if (!HlvnMetaRefreshReader::shared())
         HlvnMetaRefreshReader::setShared(std::make_shared<HlvnParserMetaRefreshReader>());
 }
 
-VaraZadorirHub::~VaraZadorirHub() = default;
+VaraZadorirHub::~VaraZadorirHub()
+{
+    // No request may call back into a controller that is gone.
+    abandonLiveRequests();
+}
+
+void VaraZadorirHub::setSeoManager(SEOManager *value)
+{
+    seoManager = value;
+    if (seoManager)
+        seoManager->setHub(this);
+}
 
 void VaraZadorirHub::awakeFromNib()
 {

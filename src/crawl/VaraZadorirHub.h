@@ -1,6 +1,9 @@
 #pragma once
 
 #include "CrawlControls.h"
+#include "DockIconProgress.h"
+#include "SEOManagerHub.h"
+#include "XRColoredProgressView.h"
 #include "HttpRequest.h"
 #include "StrictUrl.h"
 #include "TextEncoding.h"
@@ -14,12 +17,18 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class HlvnConfigManager;
 class HlvnReportDataSource;
 class HttpTransport;
+class HlvnParser;
+class QTimer;
+class SEOManager;
+class TWPieChartView;
+class myNSURLConnection;
 class UserDefaults;
 class VaraZadorirHubResults;
 class v7MainTabView;
@@ -31,7 +40,7 @@ class v7MainTabView;
 // site's settings controls and the user defaults.
 //
 // Everything runs on the main thread; nothing here is locked.
-class VaraZadorirHub : public twDataSource, public VaraZadorirUrlOwner {
+class VaraZadorirHub : public twDataSource, public VaraZadorirUrlOwner, public SEOManagerHub {
     Q_OBJECT
 public:
     using Record = VaraZadorirUrl::Ptr;
@@ -56,8 +65,14 @@ public:
     void setConfigManager(HlvnConfigManager *value) { configManager = value; }
     void setReportManager(HlvnReportDataSource *value) { reportManager = value; }
     void setResultsSide(VaraZadorirHubResults *value) { results = value; }
-    // The crawl's page store.
-    void setSeoManager(twDataSource *value) { seoManager = value; }
+    // The crawl's page store; it asks this controller for the finish action.
+    void setSeoManager(SEOManager *value);
+    SEOManager *getSeoManager() const { return seoManager; }
+    // The live and the results pie chart of bad, dubious and other links.
+    void setScanningPieChartView(TWPieChartView *value) { scanningPieChartView = value; }
+    void setLinksPieChartView(TWPieChartView *value) { linksPieChartView = value; }
+    DockIconProgress &getDockIcon() { return dockIcon; }
+    const XRColoredProgressView &getVisibilityProgressIndicator() const { return visibilityProgressIndicator; }
     // The transport of this controller's requests; its cookie jar is the crawl's cookie store.
     HttpTransport *getTransport() const { return transport.get(); }
 
@@ -66,6 +81,13 @@ public:
 
     // ---- Outward interface ----
     void clear(QObject *sender = nullptr) override;
+    // Starts, pauses or resumes by the title of the pressed control: "Continue" resumes, "Pause"
+    // pauses, any other title (or none) starts a new crawl.
+    void go(const std::optional<QString> &senderTitle);
+    // The same with the title of this controller's own go button.
+    void go();
+    // YES while the crawl is paused (not finished).
+    bool isPaused() const;
     const QList<Item> &getLinksCollection() const { return getCollection(); }
     // The page store's own list of pages; empty without a page store.
     QList<Item> getInternalPagesCollection() const;
@@ -123,7 +145,7 @@ public:
     QString getAuthenticationUserNameFieldName() const;
     QString getAuthenticationPasswordFieldName() const;
     bool getCheckImages() const;
-    bool geObserveRobotsTag() const;
+    bool geObserveRobotsTag() const override;
     // Whether a fetched record goes into the page store.
     bool shouldBeInSitemapCollection(const Record &record) const;
     bool shouldHighlight() const;
@@ -149,7 +171,7 @@ public:
     bool orphanFtpDetailsCheckOut() const { return false; }
 
     // ---- Finish action, prompts and work folders ----
-    qint32 getActionWhenFinished() const { return actionWhenFinished; }
+    qint32 getActionWhenFinished() const override { return actionWhenFinished; }
     void setActionWhenFinished(qint32 code) { actionWhenFinished = code; }
     // Runs the finish action of the code; codes without one do nothing.
     void takeAction(qint32 code);
@@ -198,6 +220,55 @@ public:
     // Whether a host is one of the crawled site's own (the only hosts that get credentials).
     bool isSiteOwnHost(const QString &host) const;
 
+    // ---- Crawl start helpers ----
+    // The start address with its scheme rules applied (local paths become file URLs); "" stays "".
+    static QString startAddressWithScheme(const QString &address);
+    // The Disallow values of a robots.txt text that apply to this crawler, trimmed, empty ones dropped.
+    static QStringList parseRobotsTxt(const QString &text);
+    // Whether robots.txt keeps the crawl away from the URL: "/" shuts the whole site, any other path
+    // is looked for in the URL's text.
+    bool robotsDisallows(const QString &url) const;
+    // Reads a URL's bytes without touching the event loop (a file directly, the web on a worker thread,
+    // following redirects); none when nothing comes back. contentType receives the Content-Type.
+    std::optional<QByteArray> readSynchronously(const QUrl &url, QByteArray *contentType = nullptr) const;
+    // The encoding of a page as a plain text read reports it: the charset of its Content-Type, a byte
+    // order mark, or UTF-8 when the bytes are valid UTF-8; then the charset the page names; 0 when none.
+    static HsStringEncoding detectEncoding(const QByteArray &bytes, const QByteArray &contentType);
+
+    // ---- Scheduler, pausing and completion ----
+    void threadHasFinished(const Record &record) override;
+    bool getNextUrlToCrawl();
+    bool isFinished();
+    void statusHasChangedFordO(const Record &record) override;
+    bool getNextUrlToRecheck();
+    void queueForRecheck(const Record &record) { recheckQueue.append(record); }
+    void stop(const Record &) override { stop(); }
+    // Pauses the crawl; the requests out are abandoned and fetched again on Continue.
+    void stop();
+    void continueCrawl();
+    void fullStop();
+    void emergencyMemoryStop();
+    void crawlDidStop();
+    void crawlWillContinue();
+    // Requests out now (request slots in use).
+    qint32 getNumberOfThreadsDetached() const { return numberOfThreadsDetached; }
+    qint32 getNextUrlToCrawlIndex() const { return nextUrlToCrawl; }
+    // The seconds a request may stay silent: the time-out field, or the transport's own when none is set.
+    double effectiveTimeout() const;
+
+    // ---- Link extraction ----
+    void extractLinks(const Record &page) override;
+
+    // ---- Progress ----
+    void incNumberDone(const Record &record) override;
+    quint64 getNumberDone() const { return numberDone; }
+    qint32 getBadCollectionCount() const { return badCollectionCount; }
+    qint64 getDubiousCollectionCount() const { return dubiousCollectionCount; }
+    void updateV7CountFields();
+    void viewPartialResults();
+    void updateOrphanBrowsingStatus(const QString &status, int max, int value);
+    void updateSaveDbStatus(const QString &status, int max, int value);
+
     // ---- Crawl state (set by the crawl start; exposed for the results side and tests) ----
     const QStringList &getDomains() const { return domains; }
     void setDomains(const QStringList &value) { domains = value; }
@@ -213,6 +284,9 @@ public:
     bool getDataEdited() const { return dataEdited; }
     std::optional<QString> getDataBelongsToID() const { return dataBelongsToID; }
     void setRobotsBlacklistArray(const std::optional<QStringList> &value) { robotsBlacklistArray = value; }
+    const std::optional<QStringList> &getRobotsBlacklistArray() const { return robotsBlacklistArray; }
+    const QStringList &getFollowWhitelistArray() const { return followWhitelistArray; }
+    bool isSinglePage() const { return singlePage; }
 
 private:
     int controlState(CrawlControl c) const { return controls ? controls->state(c) : 0; }
@@ -231,7 +305,11 @@ private:
     HlvnConfigManager *configManager = nullptr;
     HlvnReportDataSource *reportManager = nullptr;
     VaraZadorirHubResults *results = nullptr;
-    twDataSource *seoManager = nullptr;
+    SEOManager *seoManager = nullptr;
+    TWPieChartView *scanningPieChartView = nullptr;
+    TWPieChartView *linksPieChartView = nullptr;
+    DockIconProgress dockIcon;
+    XRColoredProgressView visibilityProgressIndicator;
     std::unique_ptr<HttpTransport> transport;
     UserDefaults *defaults;
 
@@ -270,6 +348,41 @@ private:
     HsStringEncoding detectedEncoding = 0;
     qint32 actionWhenFinished = FinishShowResults;
     std::optional<QString> dataBelongsToID;
+
+    // Requests this controller started and has not seen end, so that a pause or a give-up can end
+    // them for good (an abandoned request must never answer into a later run of the crawl).
+    struct LiveRequest {
+        Record record;
+        std::weak_ptr<myNSURLConnection> connection;
+    };
+    QHash<const VaraZadorirUrl *, LiveRequest> liveConnections;
+    // Bumped at every pause and start: staggered sends of an earlier run are dropped.
+    quint64 crawlGeneration = 0;
+    // Runs while the crawl runs, so that a crawl whose last request never calls back still ends.
+    QTimer *watchdog = nullptr;
+
+    // Crawl start steps.
+    void startNewCrawl();
+    bool readStartFile(const StrictUrl &probe);
+    void decideDirectoryScope(const StrictUrl &start);
+    void readRobotsTxt(const StrictUrl &probe);
+    void probeEncoding(const StrictUrl &probe);
+    // Completion and scheduler helpers.
+    void completionBookkeeping(bool fromStep4);
+    void sitemapInfoLine();
+    void fillLinksPieChart(TWPieChartView *chart, bool requireColours);
+    void abandonLiveRequests();
+    void giveUpOn(const Record &record);
+    void watchdogFired();
+    void startWatchdog();
+    // Link extraction helpers.
+    void storeInPageStore(const Record &page, HlvnParser &parser);
+    void handleCanonical(const Record &page, HlvnParser &parser);
+    void walkLinks(const Record &page, HlvnParser &parser, const StrictUrl &base, std::optional<QString> link,
+                   QString linkText);
+    Record newLinkRecord(const Record &page, const QString &absolute, bool internal, const QString &linkText,
+                         const std::optional<QString> &pageTitle);
+    void updateLivePieChart(quint64 count);
 
     // Rechecks and the inspector (results side).
     QList<Record> recheckQueue;

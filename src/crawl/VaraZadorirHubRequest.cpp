@@ -277,6 +277,11 @@ void VaraZadorirHub::sendAsyncServerResponse(const Record &record)
 {
     if (!record)
         return;
+    // Nothing goes out while the crawl is paused; Continue sends the record again.
+    if (stopPressed_) {
+        hsLog(2, QStringLiteral("paused: not requesting %1").arg(record->getLinkUrlForTesting()));
+        return;
+    }
     const bool refused = record->directoryTooHigh();
     const std::optional<HttpRequest> request = requestFor(record);
     if (!request) {
@@ -290,6 +295,18 @@ void VaraZadorirHub::sendAsyncServerResponse(const Record &record)
     }
     const int identifier = record->requiresHighlightCallback() ? myNSURLConnection::highlightCallbackFetch
                                                                : myNSURLConnection::ordinaryFetch;
-    if (!myNSURLConnection::initWithRequest(*request, record, identifier, transport.get()))
+    // One request per record at a time: a record sent again drops its earlier request.
+    const auto earlier = liveConnections.constFind(record.get());
+    if (earlier != liveConnections.cend()) {
+        if (const std::shared_ptr<myNSURLConnection> connection = earlier->connection.lock())
+            connection->cancel();
+    }
+    const myNSURLConnection::Ptr connection =
+        myNSURLConnection::initWithRequest(*request, record, identifier, transport.get());
+    if (!connection) {
         hsLogAlways(QStringLiteral("connection can't be created to %1").arg(record->getLinkUrlForTesting()));
+        return;
+    }
+    if (connection->isRunning())
+        liveConnections.insert(record.get(), {record, connection});
 }

@@ -1,0 +1,500 @@
+// Link extraction: one fetched page becomes page facts, a page-store entry and new link records.
+
+#include "VaraZadorirHub.h"
+
+#include "HlvnConfigManager.h"
+#include "HlvnPDFParser.h"
+#include "HlvnParser.h"
+#include "Localization.h"
+#include "Log.h"
+#include "SEOManager.h"
+#include "URLEncoding.h"
+#include "UserDefaults.h"
+#include "UserInteraction.h"
+#include "VaraZadorirHubResults.h"
+#include "v7MainTabView.h"
+
+namespace {
+
+constexpr quint64 kLowDiscSpace = 786432000ULL;
+
+// A URL made of a text: as written, else percent-encoded.
+std::optional<StrictUrl> urlOf(const QString &text)
+{
+    if (std::optional<StrictUrl> url = StrictUrl::parse(text))
+        return url;
+    return StrictUrl::parse(URLEncoding::encodedURLString(text));
+}
+
+// The link resolved against a base: as written, then with its non-URL characters escaped.
+std::optional<StrictUrl> resolve(const QString &link, const std::optional<StrictUrl> &base)
+{
+    if (std::optional<StrictUrl> url = StrictUrl::parse(link, base))
+        return url;
+    return std::nullopt;
+}
+
+bool pathExtensionHasPdf(const QString &url)
+{
+    return VaraZadorirHub::pathExtensionOfUrlText(url).contains(u"pdf", Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void VaraZadorirHub::extractLinks(const Record &page)
+{
+    if (!page)
+        return;
+    const QString effective = page->getActualLinkUrl();
+    if (hsLogEnabled(3))
+        hsLog(3, QStringLiteral("extracting links from %1").arg(effective));
+
+    // The steps answer whether the tail still runs: a page that is sent again or that holds nothing
+    // to parse ends at once.
+    enum class After { Tail, Done };
+    const After after = [&]() -> After {
+        // Well-formed page URL.
+        const std::optional<StrictUrl> pageUrl = urlOf(effective);
+        if (!pageUrl) {
+            hsLog(1, QStringLiteral("badly formed url: %1").arg(page->getLinkUrl()));
+            return After::Tail;
+        }
+        // Another record already stands for the redirect target.
+        if (weHaveThisOneAlready(page->getRedir(), page, page->isInternal()))
+            return After::Tail;
+        if (!compareHost(pageUrl->host(), domains)) {
+            hsLog(3, QStringLiteral("not in our domain"));
+            return After::Tail;
+        }
+        if (singlePage && getnthRecord(0) != page) {
+            hsLog(3, QStringLiteral("but we're in single page mode"));
+            return After::Tail;
+        }
+
+        // Blacklist and whitelist.
+        if (followBlacklistArray && page->linkContainsOneOfTheseTerms(*followBlacklistArray))
+            page->setIsBlacklisted(true);
+        if (controlState(CrawlControl::blacklistCheckContentCheckBox) == 0) {
+            if (!followWhitelistArray.isEmpty() && !page->linkContainsOneOfTheseTerms(followWhitelistArray) &&
+                !page->isStartingPoint())
+                page->setIsBlacklisted(true);
+        } else {
+            if (followBlacklistArray && page->dataContainsOneOfTheseTerms(*followBlacklistArray))
+                page->setIsBlacklisted(true);
+            if (!followWhitelistArray.isEmpty()) {
+                if (page->dataContainsOneOfTheseTerms(followWhitelistArray) ||
+                    page->linkContainsOneOfTheseTerms(followWhitelistArray))
+                    hsLog(2, QStringLiteral("contains whitelist term - ok"));
+                else if (!page->isStartingPoint())
+                    page->setIsBlacklisted(true);
+            }
+        }
+        if (page->isBlacklisted()) {
+            hsLog(3, QStringLiteral("is on blacklist / not whitelisted"));
+            return After::Tail;
+        }
+
+        const int nofollow = controlState(CrawlControl::nofollowCheckbox);
+        if (nofollow != 0 && !(nofollow == 1 && page->isNofollow() != 1)) {
+            hsLog(3, QStringLiteral("is nofollow and nofollow option is selected"));
+            return After::Tail;
+        }
+
+        const bool isXml = effective.contains(QStringLiteral(".xml"));
+        const bool pdf = page->getIsPDF();
+        if (!(page->getIsHTML() || pdf || plainTextMode || (page->isStartingPoint() && isXml)))
+            return After::Tail;
+
+        std::unique_ptr<HlvnParser> parser;
+        if (pdf) {
+            parser = HlvnPDFParser::initWithData(page->getData());
+        } else {
+            hsLog(2, QStringLiteral("initing parser with data from %1").arg(effective));
+            const bool checkNoIndex = defaults->boolForKey(QStringLiteral("sitemapObservesRobotsMetaNoindex")) ||
+                                      (seoManager && seoManager->shouldCheckRobotsTag());
+            const std::optional<QByteArray> data = page->getData();
+            if (data)
+                parser = HlvnParser::initWithData(*data, true, checkNoIndex, controlState(CrawlControl::imgButton) == 1,
+                                                  getDetectedEncoding(),
+                                                  page->isStartingPoint() && (plainTextMode || isXml));
+        }
+        if (!parser) {
+            page->setIsHTML(false);
+            if (controlState(CrawlControl::runJS) == 0)
+                page->clearData();
+            return After::Done;
+        }
+        if (!pdf) {
+            hsLog(3, QStringLiteral("parser inited"));
+            if (parser->isMetaRefresh()) {
+                const std::optional<QString> target = parser->getNextHref();
+                const std::optional<StrictUrl> to = target ? makeNSURLFromString(*target, effective) : std::nullopt;
+                // A target that makes no URL, or the page itself: parsing carries on.
+                const bool toItself = !to || URLEncoding::encodedURLString(effective) == to->absoluteString();
+                if (!toItself) {
+                    page->setStatus(QStringLiteral(""));
+                    page->clearData();
+                    page->setRedir(URLEncoding::decodedURLString(to->absoluteString()));
+                    page->incRedirectCount();
+                    if (page->getRedirectCount() <= 10) {
+                        hsLog(2, QStringLiteral("sending another request for %1 after meta redirection")
+                                     .arg(page->getActualLinkUrl()));
+                        sendAsyncServerResponse(page);
+                    } else {
+                        page->setStatus(QStringLiteral("recurring redirect"));
+                    }
+                    // The page comes back through its new fetch.
+                    return After::Done;
+                }
+            }
+            page->setHeadContainsNoFollow(parser->getHeadContainsNofollow());
+            page->setHeadContainsNoIndex(parser->getHeadContainsNoindex());
+        }
+        if (page->isStartingPoint() && !plainTextMode && isXml)
+            parser->setXMLMode();
+
+        // Base URL.
+        std::optional<StrictUrl> base;
+        if (const std::optional<QString> baseHref = parser->getBaseHref()) {
+            base = resolve(*baseHref, pageUrl);
+            if (!base)
+                base = resolve(URLEncoding::encodedURLString(*baseHref),
+                               StrictUrl::parse(URLEncoding::encodedURLString(effective)));
+            if (!base)
+                base = resolve(StrictUrl::addingPercentEscapes(*baseHref),
+                               StrictUrl::parse(URLEncoding::encodedURLString(effective)));
+        }
+        if (!base)
+            base = pageUrl;
+
+        // Page facts, canonical, page store and links.
+        std::optional<QString> link;
+        if (parser->getLength() > 0) {
+            page->setLinkPageTitle(parser->getTitle());
+            page->setMetaDescription(parser->getDescription());
+            page->setHeadings(parser->getHeadings());
+            page->setKeywords(parser->getKeywords());
+            page->setFileSize(parser->getFileSize());
+            page->setWordCount(static_cast<int>(parser->getWordCount()));
+            if (defaults->boolForKey(QStringLiteral("useTextContent")))
+                page->setTextContent(parser->getTextContentAsData());
+            if (controlState(CrawlControl::countKeywords) == 1)
+                page->setKeywordStuffed(parser->isKeywordStuffed());
+            handleCanonical(page, *parser);
+            link = parser->getNextHref();
+        }
+        if (controlState(CrawlControl::uniqueTitleButton) == 1 && weHaveThisTitleAlready(page))
+            return After::Tail;
+        if (page->isErrorPage() && !checkErrorPages())
+            link.reset();
+        const QString linkText = link ? parser->getLinkText() : QString();
+        if (controlState(CrawlControl::uniqueTitleButton) == 1)
+            addToLookup(page, page->getLinkPageTitle());
+        if (!rechecking && shouldBeInSitemapCollection(page))
+            storeInPageStore(page, *parser);
+        if (page->getDistanceFromHome() < controlInteger(CrawlControl::levelsLimitField) &&
+            getCount() < controlInteger(CrawlControl::linksLimitField))
+            walkLinks(page, *parser, *base, link, linkText);
+
+        if (!pdf) {
+            if (hsLogEnabled(3))
+                hsLog(3, QStringLiteral("setting word count for %1 to %2").arg(effective).arg(parser->getWordCount()));
+            page->setWordCount(static_cast<int>(parser->getWordCount()));
+            if (controlState(CrawlControl::checkSpelling) == 1) {
+                hsLog(3, QStringLiteral("setting spelling count for %1").arg(effective));
+                page->setSpellingCount(static_cast<int>(parser->getSpellingCount(this)));
+                if (seoManager)
+                    seoManager->addWords(parser->getAllSpelling(), page);
+            }
+            if (controlState(CrawlControl::checkGrammar) == 1) {
+                hsLog(3, QStringLiteral("setting grammar count for %1").arg(effective));
+                page->setGrammarCount(static_cast<int>(parser->getGrammarCount(this)));
+            }
+        }
+        hsLog(3, QStringLiteral("finished parsing all links on %1").arg(effective));
+        return After::Tail;
+    }();
+    if (after == After::Done)
+        return;
+
+    // Tail.
+    if (!carryOnRegardlessOfLowDiscSpace) {
+        const quint64 free = getFreeDiskspacePrivate();
+        hsLog(3, QStringLiteral("disc space: %1 bytes").arg(free));
+        if (free < kLowDiscSpace) {
+            const int answer = UserInteraction::alert(
+                QStringLiteral("Low disc space"),
+                QStringLiteral("Corvexa has detected that the system disc is very low on storage space. Do you want to "
+                               "pause this scan or continue anyway?"),
+                {hsHalvorn(QStringLiteral("Pause")), hsHalvorn(QStringLiteral("Continue"))});
+            if (answer == 0)
+                stop();
+            else
+                carryOnRegardlessOfLowDiscSpace = true;
+        }
+    }
+    if (!shouldCacheData())
+        page->clearData();
+    if (mainTabView && mainTabView->isLiveview() && results)
+        results->reloadData();
+    page->clearWTG();
+    hsLog(3, QStringLiteral("extract loop done"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Canonical URL
+
+void VaraZadorirHub::handleCanonical(const Record &page, HlvnParser &parser)
+{
+    QString canonical = parser.getCanonical();
+    if (canonical.isEmpty())
+        return;
+    const QString effective = page->getActualLinkUrl();
+    const std::optional<StrictUrl> plainBase = StrictUrl::parse(effective);
+    const std::optional<StrictUrl> encodedBase = StrictUrl::parse(URLEncoding::encodedURLString(effective));
+    if (canonical == u"http://" || canonical == u"https://") {
+        std::optional<StrictUrl> here = resolve(QStringLiteral("./"), plainBase);
+        if (!here)
+            here = resolve(QStringLiteral("./"), encodedBase);
+        canonical = here && here->absoluteString().endsWith(u"./") ? QString() : QStringLiteral("./");
+    }
+    std::optional<StrictUrl> url = resolve(canonical, plainBase);
+    if (!url)
+        url = resolve(URLEncoding::encodedURLString(canonical), encodedBase);
+    if (!url)
+        url = resolve(StrictUrl::addingPercentEscapes(canonical), encodedBase);
+    if (!url) {
+        page->setCanonical(std::nullopt);
+        return;
+    }
+    const QString decoded = URLEncoding::decodedURLString(url->absoluteString());
+    page->setCanonical(decoded);
+
+    if (page->getDistanceFromHome() >= controlInteger(CrawlControl::levelsLimitField) ||
+        getCount() >= controlInteger(CrawlControl::linksLimitField))
+        return;
+    const bool internal = compareHost(url->host(), domains);
+    if (weHaveThisOneAlready(decoded, nullptr, internal))
+        return;
+    const QString text = QStringLiteral("canonical");
+    const Record link = newLinkRecord(page, url->absoluteString(), internal, text, parser.getTitle());
+    if (controlState(CrawlControl::blacklistByRobotsTxtCheckBox) == 0 && url->scheme() != u"ftp" && !internal &&
+        controlState(CrawlControl::sitemapOnly) == 1 && link->getStatus().isEmpty()) {
+        link->setStatus(hsHalvorn(QStringLiteral("Not checked")));
+        incNumberDone(link);
+    }
+    if (link->getIsImage())
+        page->addLinkedImage(link);
+    add(link);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Page store
+
+void VaraZadorirHub::storeInPageStore(const Record &page, HlvnParser &parser)
+{
+    if (!seoManager)
+        return;
+    const QString effective = page->getActualLinkUrl();
+    if (actionWhenFinished != FinishSearch) {
+        if (!pathExtensionHasPdf(effective)) {
+            const bool redirectKnown =
+                !page->getRedir().isEmpty() && weHaveThisOneAlready(page->getRedir(), page, true) != nullptr;
+            if (!redirectKnown)
+                seoManager->add(page);
+            if (defaults->boolForKey(QStringLiteral("showPiecharts")))
+                seoManager->updateScanningRadarChart();
+        }
+    } else {
+        const bool reverse = controlState(CrawlControl::reverseSearch) == 1;
+        if (controls && controls->selectedTag(CrawlControl::searchEntireSource) == 0) {
+            const std::optional<QStringList> found = page->dataContainsOneOfTheseTerms(searchTerms);
+            if (reverse && !found) {
+                seoManager->add(page);
+            } else if (!reverse && found) {
+                seoManager->add(page);
+                page->setSearchTerms(found);
+            }
+        } else {
+            const std::optional<QStringList> found = string(parser.getTextContent(), searchTerms);
+            if (reverse && !found) {
+                seoManager->add(page);
+            } else if (!reverse && found) {
+                page->setSearchTerms(found);
+                seoManager->add(page);
+            }
+        }
+    }
+    const std::optional<QVariantMap> rule = configManager ? configManager->ruleThatApplies(effective) : std::nullopt;
+    if (rule)
+        page->setChangeFrequency(rule->value(QStringLiteral("update")).toString());
+    else
+        page->setChangeFrequency(controlText(CrawlControl::sitemapChangeFrequency));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Links
+
+VaraZadorirHub::Record VaraZadorirHub::newLinkRecord(const Record &page, const QString &absolute, bool internal,
+                                                     const QString &linkText, const std::optional<QString> &pageTitle)
+{
+    const Record link = VaraZadorirUrl::initWithOwner(this);
+    link->setIsInternal(internal);
+    link->setLinkUrl(URLEncoding::decodedURLString(absolute), controlState(CrawlControl::qsButton) == 1);
+    link->setLinkText(linkText);
+    link->addOnPageUrl(page->getActualLinkUrl());
+    link->addOnPageName(pageTitle);
+    link->addOnPageLinkText(linkText);
+    link->setDistanceFromHome(page->getDistanceFromHome() + 1);
+
+    // A link that matches more than one rule is marked by each and counted done once.
+    bool done = false;
+    if (string(absolute, checkBlacklistArray)) {
+        link->setStatus(hsHalvorn(QStringLiteral("Not checked")));
+        link->setIsBlacklisted(true);
+        done = true;
+    }
+    if (controlState(CrawlControl::blacklistByRobotsTxtCheckBox) == 1) {
+        if (robotsDisallows(absolute)) {
+            link->setStatus(hsHalvorn(QStringLiteral("Disallowed by robots.txt")));
+            link->setIsBlacklisted(true);
+            done = true;
+        }
+    } else if (absolute.startsWith(u"ftp:", Qt::CaseInsensitive)) {
+        link->setStatus(hsHalvorn(QStringLiteral("Not checked")));
+        done = true;
+    }
+    if (done)
+        incNumberDone(link);
+    return link;
+}
+
+void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, const StrictUrl &base, std::optional<QString> link,
+                               QString linkText)
+{
+    const QString effective = page->getActualLinkUrl();
+    const std::optional<QString> pageName = parser.getTitle();
+    const bool hashIsBad = controlState(CrawlControl::hashIsBad) != 0;
+    const int sitemapOnly = controlState(CrawlControl::sitemapOnly);
+    const bool limitOccurrences = defaults->boolForKey(QStringLiteral("limitOccurrences"));
+    const qint32 occurrencesLimit = static_cast<qint32>(defaults->integerForKey(QStringLiteral("occurrencesLimit")));
+    const bool plainTextStart = plainTextMode && page->isStartingPoint();
+    const bool httpIsExternal = defaults->boolForKey(QStringLiteral("httpIsExternal"));
+    const std::optional<StrictUrl> baseUrl = base;
+    qsizetype entryIndex[2] = {-1, -1};
+
+    const auto noteInsecure = [&](int type, const QString &absolute) {
+        qsizetype &index = entryIndex[type];
+        if (index < 0) {
+            QVariantMap entry;
+            entry.insert(QStringLiteral("type"), type);
+            entry.insert(QStringLiteral("url"), effective);
+            entry.insert(QStringLiteral("array"), QStringList{absolute});
+            insecureList.append(entry);
+            index = insecureList.size() - 1;
+            return;
+        }
+        QVariantMap &entry = insecureList[index];
+        QStringList list = entry.value(QStringLiteral("array")).toStringList();
+        list << absolute;
+        entry.insert(QStringLiteral("array"), list);
+    };
+
+    for (; link; link = [&] {
+             hsLog(3, QStringLiteral("getting next href"));
+             std::optional<QString> next = parser.getNextHref();
+             linkText = next ? parser.getLinkText() : QString();
+             return next;
+         }()) {
+        QString text = *link;
+        if (hsLogEnabled(2))
+            hsLog(2, QStringLiteral("starting loop with %1").arg(text));
+        if (text == u"./")
+            text = base.absoluteString();
+        else if (text.size() > 2 && text.startsWith(u"./"))
+            text = text.mid(2);
+        const bool missing = text == u"#" || text.isEmpty();
+        if (missing && !hashIsBad)
+            continue;
+
+        std::optional<StrictUrl> url = resolve(text, baseUrl);
+        if (!url) {
+            hsLog(2, QStringLiteral("unusual characters in the url, trying IDNA encoding"));
+            url = resolve(text.contains(u":/") ? URLEncoding::encodedURLString(text) : URLEncoding::encodedPath(text), baseUrl);
+            if (!url)
+                url = resolve(StrictUrl::addingPercentEscapes(text), baseUrl);
+            if (!url) {
+                hsLog(1, QStringLiteral("Corvexa can not make a valid url from\n%1").arg(text));
+                continue;
+            }
+            hsLog(2, QStringLiteral("Have translated unicode to: %1").arg(url->absoluteString()));
+        }
+
+        if (missing) {
+            const Record record = VaraZadorirUrl::initWithOwner(this);
+            record->setLinkText(linkText);
+            record->addOnPageUrl(effective);
+            record->addOnPageName(pageName);
+            record->addOnPageLinkText(linkText);
+            record->setDistanceFromHome(page->getDistanceFromHome() + 1);
+            record->setStatus(hsHalvorn(QStringLiteral("missing link url")));
+            record->setIsInternal(true);
+            record->setLinkUrl(text == u"#" ? QStringLiteral("#") : QStringLiteral("empty quotes"), false);
+            incNumberDone(record);
+            add(record);
+            continue;
+        }
+
+        url = dealWithUpADirectory(*url);
+        bool internal = compareHost(url->host(), domains);
+        const QString absolute = url->absoluteString();
+        if (shouldBeIgnored(absolute))
+            continue;
+
+        if (const Record known = weHaveThisOneAlready(URLEncoding::decodedURLString(absolute), nullptr, internal)) {
+            if (!limitOccurrences || known->getOnpagecount() <= occurrencesLimit) {
+                known->addOnPageUrl(effective);
+                known->addOnPageName(pageName);
+                known->setLinkText(linkText);
+                known->addOnPageLinkText(linkText);
+                known->addNofollow(parser.lastLinkWasNofollow());
+                hsLog(2, QStringLiteral("finished setting (a)"));
+                if (known->getIsImage())
+                    page->addLinkedImage(known);
+            }
+            continue;
+        }
+
+        if (plainTextStart) {
+            const QString host = url->host();
+            hsLog(1, QStringLiteral("adding %1 to domains list").arg(host));
+            if (!host.isEmpty())
+                domains.append(host);
+            internal = true;
+        }
+        if (isMailtoEtc(text))
+            continue;
+        if (!internal && sitemapOnly != 0)
+            continue;
+        if (absolute.isEmpty())
+            continue;
+
+        const Record record = newLinkRecord(page, absolute, internal, linkText, pageName);
+        if (scanningHttpsSite) {
+            if ((record->getIsImage() || linkText.contains(QStringLiteral("[linked file]"))) && url->scheme() == u"http") {
+                page->setHasMixedContent(true);
+                if (seoManager)
+                    seoManager->incMixedContent();
+                hsLogAlways(QStringLiteral("setting mixed content - %1 appears on %2").arg(absolute, effective));
+                noteInsecure(1, absolute);
+            }
+            if (internal && isLinkHttpOnHttpsSite(absolute, effective) && httpIsExternal)
+                noteInsecure(0, absolute);
+        }
+        if (record->getIsImage())
+            page->addLinkedImage(record);
+        record->addNofollow(parser.lastLinkWasNofollow());
+        hsLog(3, QStringLiteral("finished setting (b) adding"));
+        add(record);
+    }
+}
