@@ -23,6 +23,8 @@ function(hs_subsystem name)
 endfunction()
 
 # hs_test(<name> DEPS <libs...>): tests/<name>/*.cpp -> hs_<name>_tests, discovered by CTest.
+# The test main sets the headless platform itself (a list-valued ENVIRONMENT property does not survive
+# gtest_discover_tests).
 function(hs_test name)
   cmake_parse_arguments(HS "" "" "DEPS" ${ARGN})
   file(GLOB test_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
@@ -34,5 +36,5 @@ function(hs_test name)
   target_compile_definitions(hs_${name}_tests PRIVATE HS_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
   gtest_discover_tests(hs_${name}_tests
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
