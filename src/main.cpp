@@ -1,14 +1,42 @@
+#include "DockIconProgress.h"
+#include "DodavuvProgressIndicator.h"
+#include "HS_AppDelegate.h"
 #include "MainWindow.h"
 #include "PlatformWidgets.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hopscribe"));
+    QApplication::setDesktopFileName(QStringLiteral("hopscribe"));
+    // The console window and the quit question decide when the program ends, not the last window.
+    QApplication::setQuitOnLastWindowClosed(false);
     installPlatformWidgets();
-    MainWindow window;
+    DodavuvProgressIndicator::install();
+
+    HS_AppDelegate appDelegate;
+    appDelegate.awakeFromNib();
+    MainWindow window(&appDelegate);
+
+    const QImage icon(QStringLiteral(":/hopscribe/hopscribe.png"));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    DockIconProgress::setApplicationIcon(icon);
+    DockIconProgress::setIconSetter([](const QImage &image) { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image))); });
+
+    // A project named on the command line is kept until the launch is over, then opened.
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (!arguments.at(i).startsWith(QLatin1Char('-'))) {
+            appDelegate.openFile(arguments.at(i));
+            break;
+        }
+    }
     window.show();
+    window.applicationDidFinishLaunching();
     return app.exec();
 }

@@ -1,0 +1,440 @@
+#include "ConsoleWindow.h"
+#include "DockIconCycler.h"
+#include "GuidanceTextField.h"
+#include "HS_AppDelegate.h"
+#include "HS_MainTabView.h"
+#include "HS_ProgBarTextFieldCell.h"
+#include "Log.h"
+#include "MainToolbar.h"
+#include "MainWindow.h"
+#include "SiteCrawlObjects.h"
+#include "ToolbarCustomizeDialog.h"
+#include "UserDefaults.h"
+#include "UserInteraction.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    using Site = HS_AppDelegate::Site;
+
+    void SetUp() override
+    {
+        UserDefaults::standard().useVolatileStore();
+        UserDefaults::standard().setObject(3, QStringLiteral("verbosity"));
+        UserInteraction::setBeepHandler([this] { ++beeps; });
+        UserInteraction::setAlertHandler([this](const AlertRequest &r) {
+            alerts.append(r);
+            return alertAnswer;
+        });
+        app = std::make_unique<HS_AppDelegate>();
+        app->awakeFromNib();
+        window = std::make_unique<MainWindow>(app.get());
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        app.reset();
+        UserInteraction::setBeepHandler({});
+        UserInteraction::setAlertHandler({});
+        UserInteraction::setFilePanelHandler({});
+        UserDefaults::standard().useVolatileStore();
+    }
+
+    void launch() { window->applicationDidFinishLaunching(false); }
+
+    template <typename T = QObject>
+    T *find(const char *name) const
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+
+    // Both sites read from list files: no network, and the match list is built.
+    void loadBothFromLists()
+    {
+        UserDefaults &d = UserDefaults::standard();
+        d.setObject(0, QStringLiteral("oldSiteSource"));
+        d.setObject(0, QStringLiteral("newSiteSource"));
+        d.setObject(QStringLiteral(HS_FIXTURES "/app_ui/old-list.txt"), QStringLiteral("oldFileBaseUrl"));
+        d.setObject(QStringLiteral(HS_FIXTURES "/app_ui/new-list.txt"), QStringLiteral("newFileBaseUrl"));
+        window->reloadSettingsControls();
+        window->loadSiteFromFile(Site::Old);
+        window->loadSiteFromFile(Site::New);
+    }
+
+    std::unique_ptr<HS_AppDelegate> app;
+    std::unique_ptr<MainWindow> window;
+    QList<AlertRequest> alerts;
+    int alertAnswer = 0;
+    int beeps = 0;
+};
+
+TEST_F(MainWindowTest, EveryNamedControlIsPresent)
+{
+    struct Control {
+        const char *name;
+        const char *type;
+    };
+    const Control controls[] = {
+        {"mainWindow", "QMainWindow"}, {"mainTabView", "HS_MainTabView"}, {"guidanceTextField", "GuidanceTextField"},
+        {"oldSiteStartingUrl", "QLineEdit"}, {"newSiteStartingUrl", "QLineEdit"},
+        {"oldSiteFileUrl", "QLineEdit"}, {"newSiteFileUrl", "QLineEdit"},
+        {"oldSiteSourceSwitch", "QWidget"}, {"newSiteSourceSwitch", "QWidget"},
+        {"oldSiteScanButton", "QPushButton"}, {"newSiteScanButton", "QPushButton"},
+        {"oldSiteDisplayField", "QLineEdit"}, {"newSiteDisplayField", "QLineEdit"},
+        {"oldSiteWarning", "QLabel"}, {"newSiteWarning", "QLabel"},
+        {"oldSiteStartView", "QWidget"}, {"newSiteStartView", "QWidget"},
+        {"oldSiteStartBox", "QGroupBox"}, {"newSiteStartBox", "QGroupBox"},
+        {"oldSiteSettingsForLabel", "QLabel"}, {"newSiteSettingsForLabel", "QLabel"},
+        {"oldSiteStartBoxSettingsButton", "QPushButton"}, {"newSiteStartBoxSettingsButton", "QPushButton"},
+        {"ofpbtfc", "HS_ProgBarTextFieldCell"}, {"nfpbtfc", "HS_ProgBarTextFieldCell"}, {"smpbtfc", "HS_ProgBarTextFieldCell"},
+        {"smartMatchButton", "QAction"}, {"viewRedirectsButton", "QAction"}, {"clearAllButton", "QAction"},
+        {"consoleButton", "QAction"}, {"prefsButton", "QAction"}, {"customiseButton", "QAction"}, {"helpButton", "QAction"},
+        {"txtButton", "QPushButton"}, {"nextButton", "QPushButton"}, {"smartMatchandNextButton", "QPushButton"},
+        {"smartMatchMenuItem", "QAction"}, {"viewRedirectsMenuItem", "QAction"}, {"clearAllMenuItem", "QAction"},
+        {"matchTableContainer", "QWidget"}, {"hlvnToolBar", "QToolBar"},
+        {"consoleWindow", "ConsoleWindow"}, {"consoleOutputView", "QPlainTextEdit"},
+        {"settingsWindow", "QDialog"}, {"settingsTabView", "QTabWidget"},
+        {"oldSiteSettingsLabel", "QLabel"}, {"newSiteSettingsLabel", "QLabel"}, {"combiSettingsSheet", "QDialog"},
+    };
+    for (const Control &c : controls) {
+        const QObject *object = QLatin1String(c.name) == QLatin1String("mainWindow") ? window.get() : find(c.name);
+        ASSERT_NE(object, nullptr) << c.name;
+        EXPECT_TRUE(object->inherits(c.type)) << c.name << " is a " << object->metaObject()->className();
+    }
+}
+
+TEST_F(MainWindowTest, LaunchShowsAnEmptyProjectOnTheStartTab)
+{
+    find<QTabWidget>("mainTabView")->setCurrentIndex(1);
+    launch();
+    EXPECT_EQ(window->mainTabView()->selectedIdentifier(), QStringLiteral("0"));
+    for (const char *name : {"nextButton", "smartMatchandNextButton", "txtButton"})
+        EXPECT_FALSE(find<QPushButton>(name)->isEnabled()) << name;
+    for (const char *name : {"smartMatchButton", "viewRedirectsButton", "clearAllButton", "smartMatchMenuItem",
+                             "viewRedirectsMenuItem", "clearAllMenuItem"})
+        EXPECT_FALSE(find<QAction>(name)->isEnabled()) << name;
+    EXPECT_EQ(UserDefaults::standard().integerForKey(QStringLiteral("verbosity")), 1);
+    EXPECT_TRUE(alerts.isEmpty());  // the launch's empty project is not asked for
+    EXPECT_EQ(find<QPushButton>("oldSiteScanButton")->text(), QStringLiteral("Scan"));
+    EXPECT_EQ(find<QLabel>("guidanceTextField")->text(), QStringLiteral("Input the start url of your old site"));
+
+    // The toolbar shows the default items in their order (spaces have no text).
+    QStringList labels;
+    for (QAction *action : window->hlvnToolBar()->actions())
+        labels << action->text();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Smart Match"), QStringLiteral("View/Export"), QString(),
+                                   QStringLiteral("Clear matches"), QString(), QStringLiteral("Prefs"), QStringLiteral("Help")}));
+}
+
+TEST_F(MainWindowTest, ListFilesEnableOutputButNotSmartMatch)
+{
+    launch();
+    loadBothFromLists();
+    EXPECT_EQ(app->matches().size(), 3);
+    EXPECT_TRUE(find<QPushButton>("nextButton")->isEnabled());
+    EXPECT_TRUE(find<QAction>("viewRedirectsMenuItem")->isEnabled());
+    EXPECT_FALSE(find<QAction>("smartMatchButton")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("smartMatchandNextButton")->isEnabled());
+    EXPECT_FLOAT_EQ(find<HS_ProgBarTextFieldCell>("ofpbtfc")->getProportion(), 1.0f);
+    EXPECT_EQ(find<QLabel>("guidanceTextField")->text(), QStringLiteral("Please select an option below"));
+}
+
+TEST_F(MainWindowTest, NewProjectAsksAndClearsOnlyOnOK)
+{
+    launch();
+    loadBothFromLists();
+    find<QTabWidget>("mainTabView")->setCurrentIndex(1);
+
+    alertAnswer = 1;  // Cancel
+    find<QAction>("newProjectMenuItem")->trigger();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.at(0).title, QStringLiteral("New project"));
+    EXPECT_EQ(alerts.at(0).message,
+              QStringLiteral("Are you sure that you want to begin a new project and clear all of the current data?"));
+    EXPECT_EQ(app->matches().size(), 3);
+    EXPECT_TRUE(find<QPushButton>("nextButton")->isEnabled());
+    // The start tab is shown whatever the answer.
+    EXPECT_EQ(window->mainTabView()->selectedIdentifier(), QStringLiteral("0"));
+
+    alertAnswer = 0;  // OK
+    find<QTabWidget>("mainTabView")->setCurrentIndex(1);
+    find<QAction>("newProjectMenuItem")->trigger();
+    EXPECT_EQ(alerts.size(), 2);
+    EXPECT_TRUE(app->matches().isEmpty());
+    EXPECT_FALSE(app->collection(Site::Old).has_value());
+    EXPECT_FALSE(find<QPushButton>("nextButton")->isEnabled());
+    EXPECT_FALSE(find<QAction>("clearAllMenuItem")->isEnabled());
+    EXPECT_FLOAT_EQ(find<HS_ProgBarTextFieldCell>("ofpbtfc")->getProportion(), 0.0f);
+    EXPECT_EQ(window->mainTabView()->selectedIdentifier(), QStringLiteral("0"));
+}
+
+TEST_F(MainWindowTest, ClosingAsksWhetherToQuit)
+{
+    launch();
+    window->show();
+    alertAnswer = 1;  // Cancel
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.at(0).title, QStringLiteral("Quit"));
+    EXPECT_EQ(alerts.at(0).message, QStringLiteral("Are you sure that you want to quit?"));
+    EXPECT_EQ(alerts.at(0).buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")}));
+    EXPECT_TRUE(window->isVisible());
+
+    alertAnswer = 0;  // OK
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, LogLinesAfterLaunchReachTheConsole)
+{
+    window->applicationDidFinishLaunching(true);
+    hsLogAlways(QStringLiteral("first line é"));
+    hsLogAlways(QStringLiteral("second line €"));
+    const QString expected = QStringLiteral("first line é\nsecond line €\n");
+    QDeadlineTimer deadline(5000);
+    while (!window->consoleWindow()->text().endsWith(expected) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(window->consoleWindow()->text().endsWith(expected)) << window->consoleWindow()->text().toStdString();
+    window.reset();  // puts standard error back
+}
+
+TEST_F(MainWindowTest, SettingsSheetShowsTheSitesTabAndStartValue)
+{
+    launch();
+    UserDefaults::standard().setObject(QStringLiteral("http://new.example/"), QStringLiteral("newStartingUrl"));
+    window->viewSettingsForSite(Site::New);
+    auto *tabs = find<QTabWidget>("settingsTabView");
+    EXPECT_EQ(tabs->currentIndex(), tabs->count() - 1);
+    EXPECT_EQ(find<QLabel>("newSiteSettingsLabel")->text(), QStringLiteral("http://new.example/"));
+    EXPECT_TRUE(window->settingsWindow()->isVisible());
+    // The controls show the site's settings and write what the user changes.
+    auto *links = find<QLineEdit>("newSiteLinksLimit");
+    EXPECT_EQ(links->text(), QStringLiteral("200000"));
+    links->setText(QStringLiteral("50"));
+    emit links->textEdited(links->text());
+    EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("newSiteLinksLimit")), QStringLiteral("50"));
+    window->cancelSettingsSheet();
+    EXPECT_FALSE(window->settingsWindow()->isVisible());
+}
+
+TEST_F(MainWindowTest, CombinedSheetLendsTheStartViewAndOffersToLoadAnEditedFile)
+{
+    launch();
+    window->show();
+    UserDefaults::standard().setObject(0, QStringLiteral("newSiteSource"));
+    window->reloadSettingsControls();
+    auto *view = find<QWidget>("newSiteStartView");
+    auto *box = find<QWidget>("newSiteStartBox");
+    window->viewCombiSettingsForSite(Site::New);
+    EXPECT_TRUE(window->combiSettingsSheet()->isAncestorOf(view));
+    EXPECT_TRUE(window->combiSettingsSheet()->isAncestorOf(find<QWidget>("settingsTabView")));
+    EXPECT_TRUE(find<QWidget>("newSiteStartBoxSettingsButton")->isHidden());
+
+    // The user types the list file's path in the lent field, then presses OK.
+    auto *field = find<QLineEdit>("newSiteFileUrl");
+    field->setText(QStringLiteral(HS_FIXTURES "/app_ui/new-list.txt"));
+    emit field->textEdited(field->text());
+    alertAnswer = 0;
+    window->combiSettingsSheet()->findChild<QDialogButtonBox *>(QStringLiteral("combiButtons"))
+        ->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(box->isAncestorOf(view));
+    EXPECT_FALSE(window->combiSettingsSheet()->isAncestorOf(find<QWidget>("settingsTabView")));
+    EXPECT_FALSE(find<QWidget>("newSiteStartBoxSettingsButton")->isHidden());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.at(0).title, QStringLiteral("File edited"));
+    EXPECT_EQ(alerts.at(0).message, QStringLiteral("You've edited the file location for the new site but not loaded. "
+                                                   "Do you want to load the data from that file?"));
+    ASSERT_TRUE(app->collection(Site::New).has_value());
+    EXPECT_EQ(app->collection(Site::New)->size(), 2);
+}
+
+TEST(GuidanceTextFieldTest, FirstRuleThatAppliesGivesTheText)
+{
+    using In = GuidanceTextField::SiteInputs;
+    const In ready{true, false, true, false, true};  // crawled, URL typed, started
+    const In fileReady{false, true, false, false, true};
+    struct Case {
+        In o, n;
+        bool both;
+        const char *text;
+    };
+    const Case cases[] = {
+        {{true, true, true, true, false}, ready, false, "Input the start url of your old site"},
+        {{true, false, true, true, true}, ready, false, "Check the start url for your old site"},
+        {{false, true, true, true, false}, ready, false, "Upload file for your old site"},
+        {{true, false, true, false, false}, ready, false, "Scan your old site"},
+        {ready, {true, true, true, false, false}, false, "Input the start url of your new site"},
+        {ready, {true, false, true, true, true}, false, "Check the start url for your new site"},
+        {fileReady, {false, true, true, false, false}, false, "Upload file for your new site"},
+        {ready, {true, false, true, false, false}, false, "Scan your new site"},
+        {fileReady, fileReady, true, "Please select an option below"},
+        {{false, true, false, false, false}, {false, true, false, false, false}, false, ""},
+        {ready, ready, false, "Scanning... please wait"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GuidanceTextField::guidanceText(c.o, c.n, c.both), QLatin1String(c.text)) << c.text;
+}
+
+TEST(MainToolbarTest, ChosenItemsAreKeptAndUnknownOnesDropped)
+{
+    UserDefaults::standard().useVolatileStore();
+    QAction console(QStringLiteral("x"));
+    QAction help(QStringLiteral("y"));
+    {
+        MainToolbar toolbar;
+        toolbar.setItemAction(MainToolbar::consoleItemIdentifier, &console);
+        toolbar.setItemAction(MainToolbar::helpToolbarItemIdentifier, &help);
+        toolbar.setItemIdentifiers({MainToolbar::helpToolbarItemIdentifier, QStringLiteral("bogusItemIdentifier"),
+                                    MainToolbar::flexibleSpaceItemIdentifier, MainToolbar::consoleItemIdentifier});
+    }
+    MainToolbar restored;
+    restored.setItemAction(MainToolbar::consoleItemIdentifier, &console);
+    restored.setItemAction(MainToolbar::helpToolbarItemIdentifier, &help);
+    restored.restoreConfiguration();
+    EXPECT_EQ(restored.itemIdentifiers(), (QStringList{MainToolbar::helpToolbarItemIdentifier,
+                                                       MainToolbar::flexibleSpaceItemIdentifier,
+                                                       MainToolbar::consoleItemIdentifier}));
+    ASSERT_EQ(restored.actions().size(), 3);
+    EXPECT_EQ(restored.actions().at(0)->text(), QStringLiteral("Help"));
+    EXPECT_EQ(restored.actions().at(2)->text(), QStringLiteral("Console"));
+    EXPECT_TRUE(MainToolbar::toolbarAllowedItemIdentifiers(QStringLiteral("otherToolbar")).isEmpty());
+    UserDefaults::standard().useVolatileStore();
+}
+
+TEST(MainToolbarTest, CustomiseDialogGivesTickedItemsInListOrder)
+{
+    const QStringList allowed = MainToolbar::toolbarAllowedItemIdentifiers(MainToolbar::toolbarIdentifier);
+    const QStringList defaults = MainToolbar::toolbarDefaultItemIdentifiers(MainToolbar::toolbarIdentifier);
+    ToolbarCustomizeDialog dialog(allowed, defaults, {MainToolbar::prefsItemIdentifier}, &MainToolbar::itemLabel);
+    EXPECT_EQ(dialog.chosenItems(), QStringList{MainToolbar::prefsItemIdentifier});
+    QListWidget *list = dialog.itemList();
+    ASSERT_EQ(list->count(), allowed.size());
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Prefs"));
+    list->item(list->count() - 1)->setCheckState(Qt::Checked);  // Help, last of the others
+    EXPECT_EQ(dialog.chosenItems(), (QStringList{MainToolbar::prefsItemIdentifier, MainToolbar::helpToolbarItemIdentifier}));
+    dialog.findChild<QPushButton *>(QStringLiteral("toolbarDefaultSetButton"))->click();
+    EXPECT_EQ(dialog.chosenItems(), defaults);
+}
+
+TEST(DockIconCyclerTest, MissingFramesAreFilledWithTheSavedIcon)
+{
+    UserDefaults::standard().useVolatileStore();
+    UserDefaults::standard().registerDefaults({{QStringLiteral("hs_animateDockIcon"), true}});
+    DockIconCycler cycler;
+    // Frames 0, 2, 4, 6, 8 and 10 exist; each is a one-pixel image of its own colour.
+    cycler.awakeFromNib([](int i) {
+        if (i % 2)
+            return QImage();
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.fill(QColor(i, 0, 0));
+        return image;
+    });
+    QList<QImage> shown;
+    cycler.setIconSetter([&](const QImage &image) { shown.append(image); });
+    EXPECT_EQ(cycler.loadedFrames(), 6);
+    cycler.start();
+    ASSERT_TRUE(cycler.isRunning());
+    for (int i = 0; i < DockIconCycler::frameCount; ++i)
+        cycler.nextIcon();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.size(), DockIconCycler::frameCount);
+    // The loaded frames in order, then the saved icon for the rest of the cycle of eleven.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(shown.at(i).pixelColor(0, 0), QColor(2 * i, 0, 0)) << i;
+    for (int i = 6; i < DockIconCycler::frameCount; ++i)
+        EXPECT_EQ(shown.at(i), cycler.getOriginalImage()) << i;
+    EXPECT_EQ(cycler.getC(), 0);
+    cycler.stop();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cycler.isRunning());
+    EXPECT_EQ(shown.last(), cycler.getOriginalImage());
+    UserDefaults::standard().useVolatileStore();
+}
+
+TEST(DockIconCyclerTest, SettingsDecideWhetherAndHowFastItRuns)
+{
+    UserDefaults::standard().useVolatileStore();
+    DockIconCycler cycler;
+    cycler.awakeFromNib([](int) { return QImage(); });
+    int sets = 0;
+    cycler.setIconSetter([&](const QImage &) { ++sets; });
+
+    UserDefaults::standard().setObject(false, QStringLiteral("hs_animateDockIcon"));
+    cycler.start();
+    EXPECT_FALSE(cycler.isRunning());
+    cycler.stop();  // still puts the saved icon back
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sets, 1);
+
+    UserDefaults::standard().setObject(true, QStringLiteral("hs_animateDockIcon"));
+    EXPECT_EQ(cycler.intervalMs(), 100);
+    UserDefaults::standard().setObject(0.5, QStringLiteral("dockIconInterval"));
+    EXPECT_EQ(cycler.intervalMs(), 500);
+    cycler.start();
+    EXPECT_TRUE(cycler.isRunning());
+    cycler.stop();
+    UserDefaults::standard().useVolatileStore();
+}
+
+TEST(HS_ProgBarTextFieldCellTest, LineGrowsFromTheLeftAlongTheBottom)
+{
+    EXPECT_EQ(HS_ProgBarTextFieldCell::lineRect(QSizeF(200, 20), 1.0f), QRectF(1, 18, 198, 1));
+    EXPECT_EQ(HS_ProgBarTextFieldCell::lineRect(QSizeF(200, 20), 0.5f), QRectF(1, 18, 98, 1));
+    HS_ProgBarTextFieldCell cell;
+    cell.setProportion(0.25f);
+    EXPECT_FLOAT_EQ(cell.getProportion(), 0.25f);
+}
+
+TEST(SiteCrawlObjectsTest, AdaptersAnswerFromTheSitesSettings)
+{
+    UserDefaults &d = UserDefaults::standard();
+    d.useVolatileStore();
+    d.registerDefaults(HS_AppDelegate::registeredDefaults());
+    SiteCrawlObjects site(HS_AppDelegate::Site::New);
+    HS_ProgBarTextFieldCell progress;
+    QLabel pages;
+    site.setProgressWidgets(&progress, &pages);
+
+    // Progress: a share of the work and the page count, blank for none.
+    site.tabView()->updateScanningProgressMax(40, 10, 12);
+    EXPECT_FLOAT_EQ(progress.getProportion(), 0.25f);
+    EXPECT_EQ(pages.text(), QStringLiteral("12"));
+    site.tabView()->updateScanningProgressMax(40, 10, 0);
+    EXPECT_EQ(pages.text(), QString());
+    site.clearInfo();
+    EXPECT_FLOAT_EQ(progress.getProportion(), 0.0f);
+
+    // The start value follows the source at the moment of asking.
+    d.setObject(QStringLiteral("http://new.com/"), QStringLiteral("newStartingUrl"));
+    d.setObject(QStringLiteral("/tmp/list.txt"), QStringLiteral("newFileBaseUrl"));
+    EXPECT_EQ(site.configManager()->getStartingUrlForCurrentSite(), QStringLiteral("http://new.com/"));
+    d.setObject(0, QStringLiteral("newSiteSource"));
+    EXPECT_EQ(site.configManager()->getStartingUrlForCurrentSite(), QStringLiteral("/tmp/list.txt"));
+
+    d.setObject(QStringLiteral(" a , ,b ,"), QStringLiteral("newIgnoreList"));
+    EXPECT_EQ(site.configManager()->getIgnoreArray(), std::optional<QStringList>({QStringLiteral("a"), QStringLiteral("b")}));
+
+    // The crawl reads the bound settings of its own site only.
+    SiteCrawlControls *controls = site.controls();
+    EXPECT_EQ(controls->text(CrawlControl::linksLimitField), QStringLiteral("200000"));
+    EXPECT_EQ(controls->state(CrawlControl::slashButton), 1);
+    EXPECT_EQ(controls->integerValue(CrawlControl::numberOfThreads), 7);
+    d.setObject(QStringLiteral("9"), QStringLiteral("oldNumberThreads"));
+    EXPECT_EQ(controls->integerValue(CrawlControl::numberOfThreads), 7);
+    EXPECT_EQ(controls->state(CrawlControl::imgButton), 0);
+    d.useVolatileStore();
+}
