@@ -1154,7 +1154,7 @@ void HlvnParser::bodyPass(PassState &s)
     int selfCloseRec = 0, styleRec = 0, styleEndRec = 0, scriptEndRec = 0;
 
     const bool ignoring = ignoreNav || ignoreHeader;
-    auto addText = [&](unsigned char c) {
+    auto addText = [&](unsigned char c) __attribute__((always_inline)) {
         if (textCount >= l - 2) {
             textCut = true;
             return;
@@ -1168,7 +1168,7 @@ void HlvnParser::bodyPass(PassState &s)
         }
         text[textCount++] = char(c);
     };
-    auto addSeparator = [&]() {
+    auto addSeparator = [&]() __attribute__((always_inline)) {
         if (textCount >= l - 2)
             return;
         if (ignoring && (inNav || inHeader || inFooter))
@@ -1181,7 +1181,8 @@ void HlvnParser::bodyPass(PassState &s)
         return unescapedStringFromBuffer(v.bytes, v.count, false, m_useEncoding, v.cut);
     };
     // Recognisers of an element start that allow whitespace after '<' and end in a terminating byte.
-    auto sectionRec = [](int &state, unsigned char c, const char *name, int nameLength) -> bool {
+    auto sectionRec = [](int &state, unsigned char c, const char *name, int nameLength)
+                          __attribute__((always_inline)) -> bool {
         // state 0 wait '<'; 1 after '<' (whitespace kept); 2.. name characters; 2+len terminator.
         if (state == 0) {
             if (c == '<')
@@ -1204,9 +1205,12 @@ void HlvnParser::bodyPass(PassState &s)
     // byte that could start a recogniser (see byteMatters) goes through all the steps below.
     bool tagSeq = true;  // an element recogniser may be under way
     ValueBuffer *valueTarget = nullptr;  // the one value being read, when the fast path may copy it
-    auto fastPathTable = [&]() -> const bool * {
+    auto fastPathTable = [&]() __attribute__((always_inline)) -> const bool * {
         valueTarget = nullptr;
         if (tagSeq)
+            return nullptr;
+        // In a tag every byte brings isScriptOrComment up to date; while it is behind, take the full path.
+        if (inTag && isSOC != (inScript || inStyle || inComment))
             return nullptr;
         if (inHrefValue || inSrcValue || inActionValue) {
             // Exactly one of the value steps may be reading, inside a tag; its bytes are copied until
@@ -1245,6 +1249,100 @@ void HlvnParser::bodyPass(PassState &s)
         return byteMatters(inTag, formWatch, srcWatch, !isSOC, inComment, hrefWatch);
     };
     const bool *matters = s_fastPath ? fastPathTable() : nullptr;
+
+    // After a '<' every element recogniser that may run has its first character. Most tags are none of
+    // theirs, and they all fall back to idle within a few bytes without doing anything. This runs
+    // copies of them over the bytes ahead; when all of them fail that way (none completes, none fails
+    // on a '<' that it would then ignore), they are idle at once and the tag's name takes the fast
+    // path. Otherwise the bytes go through the full path as usual.
+    auto elementRecognisersDieQuietly = [&]() -> bool {
+        int cs = s.commentStartRec, ss = scriptStartRec, st = styleRec, se = scriptEndRec;
+        int an = anchorRec, im = imgRec, no = navOpenRec, nc = navCloseRec, ho = headerOpenRec,
+            hc = headerCloseRec, fo = footerOpenRec, fc = footerCloseRec, lt = linkTagRec, ca = closeAnchorRec,
+            fr = frameRec, fm = formRec, hO = headingOpenRec, hC = headingCloseRec;
+        if (ss == 7 || fr == 6 || fm == 5 || hO == 2)
+            return false;
+        const bool open = !isSOC;
+        for (qint64 j = counter; j < l; ++j) {
+            const unsigned char c = data[j];
+            bool done = false;
+            auto step = [&](int &state, bool completed) {
+                done |= completed;
+                return state;
+            };
+            // Each recogniser as the full path runs it (no completion is expected).
+            if (cs)
+                step(cs, recognise(cs, c, "<!--"));
+            if (ss) {
+                if (matches(c, "<script"[ss]))
+                    done |= ++ss == 7;
+                else
+                    ss = 0;
+            }
+            if (st)
+                step(st, recognise(st, c, "<style"));
+            if (se)
+                step(se, recognise(se, c, "</script", 1u << 1));
+            if (open) {
+                if (an) {
+                    if (an == 1) {
+                        if (matches(c, 'a'))
+                            an = 2;
+                        else if (!isScannerSpace(c))
+                            an = 0;
+                    } else {
+                        done |= isScannerSpace(c) || matches(c, 'r');
+                        an = 0;
+                    }
+                }
+                if (im && checkImages)
+                    step(im, recognise(im, c, "<img", 1u << 1));
+                if (ignoreNav) {
+                    if (no)
+                        done |= sectionRec(no, c, "nav", 3);
+                    if (nc)
+                        done |= sectionRec(nc, c, "/nav", 4);
+                }
+                if (ignoreHeader) {
+                    if (ho)
+                        done |= sectionRec(ho, c, "header", 6);
+                    if (hc)
+                        done |= sectionRec(hc, c, "/header", 7);
+                    if (fo)
+                        done |= sectionRec(fo, c, "footer", 6);
+                    if (fc)
+                        done |= sectionRec(fc, c, "/footer", 7);
+                }
+                if (lt && headEndedNormally)
+                    step(lt, recognise(lt, c, "<link", 1u << 1));
+                if (ca)
+                    step(ca, recognise(ca, c, "</a", (1u << 1) | (1u << 2)));
+                if (fr)
+                    step(fr, recognise(fr, c, "<frame", 1u << 1));
+                if (fm)
+                    step(fm, recognise(fm, c, "<form", 1u << 1));
+                if (seoOn) {
+                    if (hO)
+                        step(hO, recognise(hO, c, "<h", 1u << 1));
+                    if (hC)
+                        step(hC, recognise(hC, c, "</h", (1u << 1) | (1u << 2)));
+                }
+            }
+            if (done)
+                return false;
+            const int alive = cs | ss | st | se | an | im | no | nc | ho | hc | fo | fc | lt | ca | fr | fm | hO | hC;
+            // A recogniser that fails on '<' would ignore it afterwards: leave that to the full path.
+            if (c == '<')
+                return false;
+            if (!alive) {
+                s.commentStartRec = scriptStartRec = styleRec = scriptEndRec = anchorRec = imgRec = 0;
+                navOpenRec = navCloseRec = headerOpenRec = headerCloseRec = footerOpenRec = footerCloseRec = 0;
+                linkTagRec = closeAnchorRec = frameRec = formRec = headingOpenRec = headingCloseRec = 0;
+                return true;
+            }
+        }
+        return false;
+    };
 
     // Look-ahead for the two recognisers whose first letter is common in text and tags. An idle
     // recogniser that meets its first letter either completes on the bytes that follow, or falls back
@@ -1798,7 +1896,9 @@ void HlvnParser::bodyPass(PassState &s)
                 }
             }
         }
-        if (tagWatch)
+        if (tagWatch && s_fastPath && b == '<' && !inComment)
+            tagSeq = !elementRecognisersDieQuietly();
+        else if (tagWatch)
             tagSeq = (s.commentStartRec | scriptEndRec | anchorRec | imgRec | linkTagRec | closeAnchorRec | frameRec |
                   formRec | headingOpenRec | headingCloseRec | navOpenRec | navCloseRec | headerOpenRec |
                   headerCloseRec | footerOpenRec | footerCloseRec | styleRec |

@@ -87,6 +87,18 @@ TEST(FastPath, SameResultsAsTheFullPath)
     }
 }
 
+TEST(FastPath, SameResultsAtTheEndOfAScriptTag)
+{
+    // "</script" ends the script, but the tag goes on: its next bytes bring the flags up to date and
+    // the alt text that follows counts.
+    ScopedDefaults defaults{{"parserContentIncludeAltText", true}};
+    const QByteArray page = "<a href=x>x</a><script>var a;</script\xb5\xb5 alt=\"Picture\">after";
+    expectSameBothWays(page, "script end");
+    auto p = HlvnParser::initWithData(page, true, false, false, HsEncoding::UTF8, false);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->getTextContent().contains("Picture"));
+}
+
 TEST(FastPath, SameResultsOnDocumentationPages)
 {
     const QString folder = QStringLiteral("/usr/share/doc/python3.11/html/library");
