@@ -763,9 +763,13 @@ std::optional<QString> HlvnParser::getNextHref()
         const LinkRecord &record = m_collection.at(m_cursor);
         if (m_subCursor < record.urlArray.size()) {
             QString url = record.urlArray.at(m_subCursor++);
-            UserDefaults &defaults = UserDefaults::standard();
-            const QString key = QStringLiteral("trimWhitespace");
-            if (!defaults.objectExists(key) || defaults.boolForKey(key)) {
+            if (!m_trimLinks) {
+                // Read once per walk: absent or YES trims quotes and spaces, NO keeps the URL as stored.
+                UserDefaults &defaults = UserDefaults::standard();
+                const QString key = QStringLiteral("trimWhitespace");
+                m_trimLinks = !defaults.objectExists(key) || defaults.boolForKey(key);
+            }
+            if (*m_trimLinks) {
                 auto trimmable = [](QChar c) { return c == u'\'' || c == u'"' || c == u' '; };
                 qsizetype a = 0, b = url.size();
                 while (a < b && trimmable(url[a]))

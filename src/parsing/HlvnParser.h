@@ -24,8 +24,8 @@ class PageTextChecks;
 // The same object reads site list files: built with plainTextMode on it runs no HTML pass and
 // getNextHref answers the tokens of a plain URL list, or after setXMLMode the <loc> values of a sitemap.
 //
-// Texts that the desktop original answered as "nil" are std::nullopt here; every other text getter
-// answers "" rather than nothing.
+// A text that may be absent is a std::optional (std::nullopt = none); every other text getter answers ""
+// rather than nothing.
 class HlvnParser {
 public:
     // One link-bearing element of the page. Key texts kept for callers that want a dictionary.
@@ -196,6 +196,7 @@ private:
 
     static bool s_fastPath;
     mutable std::unique_ptr<PageTextChecks> m_textChecks;
+    std::optional<bool> m_trimLinks;  // "trimWhitespace", read at the first link
     bool m_linkedFiles = false;  // "linkedFiles", read once per pass
     bool m_formActions = false;  // "formActions", read once per pass
 };
