@@ -35,9 +35,8 @@ void AnchoredPopup::showRelativeTo(QWidget *view, const QRect &rectInView)
     adjustSize();
     const QSize size = this->size().expandedTo(minimumSizeHint());
     setGeometry(placement(global, size, area));
+    // A popup window takes the keyboard by itself.
     show();
-    raise();
-    activateWindow();
 }
 
 void AnchoredPopup::hideEvent(QHideEvent *event)
