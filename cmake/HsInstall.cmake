@@ -5,6 +5,3 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/hopscribe-mime.xml DESTINATION ${C
         RENAME hopscribe.xml)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/hopscribe.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
-if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/resources/help)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/hopscribe/help)
-endif()

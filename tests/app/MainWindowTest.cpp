@@ -109,6 +109,7 @@ TEST_F(MainWindowTest, EveryNamedControlIsPresent)
         {"consoleWindow", "ConsoleWindow"}, {"consoleOutputView", "QPlainTextEdit"},
         {"settingsWindow", "QDialog"}, {"settingsTabView", "QTabWidget"},
         {"oldSiteSettingsLabel", "QLabel"}, {"newSiteSettingsLabel", "QLabel"}, {"combiSettingsSheet", "QDialog"},
+        {"mainTableView", "MatchTableView"}, {"viewOutputWindow", "OutputSheet"}, {"preferencesWindow", "QDialog"},
     };
     for (const Control &c : controls) {
         const QObject *object = QLatin1String(c.name) == QLatin1String("mainWindow") ? window.get() : find(c.name);

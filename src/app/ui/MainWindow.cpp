@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AnchoredPopup.h"
 #include "ConsoleReader.h"
 #include "ConsoleWindow.h"
 #include "DefaultsBinding.h"
@@ -10,8 +11,13 @@
 #include "Localization.h"
 #include "Log.h"
 #include "MainToolbar.h"
+#include "Manual.h"
+#include "MatchTableView.h"
+#include "OutputSheet.h"
+#include "RedirectRenderer.h"
 #include "SiteCrawlObjects.h"
-#include "UrlOpener.h"
+#include "TemplateManager.h"
+#include "TemplatesPanel.h"
 #include "UserDefaults.h"
 #include "UserInteraction.h"
 
@@ -26,8 +32,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +109,10 @@ MainWindow::~MainWindow()
 {
     // The console first: the window that shows its text goes with this one.
     m_consoleReader.reset();
+    // The sheets and the table hold the renderer and the template manager: they go first.
+    delete m_outputSheet;
+    delete m_matchTable;
+    delete m_templatesPanel;
 }
 
 HS_MainTabView *MainWindow::mainTabView() const
@@ -291,9 +299,38 @@ void MainWindow::setUpToolbar()
 
 void MainWindow::embedMatchTable()
 {
-    // The match table and the output sheet come from their own classes; until they are present the
-    // container stays empty and View/Export does nothing.
-    ui->mainTabView->setStatusColumnHider([](bool) {});
+    m_display.setOldRootProvider([this] {
+        SiteCrawl *crawl = m_delegate->crawl(Site::Old);
+        return crawl ? crawl->getStartingDir() : QString();
+    });
+    m_display.setNewRootProvider([this] {
+        SiteCrawl *crawl = m_delegate->crawl(Site::New);
+        return crawl ? crawl->getStartingDir() : QString();
+    });
+    m_templates = new TemplateManager(this);
+    m_renderer = std::make_unique<RedirectRenderer>(&m_display);
+    m_renderer->setNewSiteStartAddressProvider([] { return HS_AppDelegate::getStartingUrlForCurrentSite(Site::New); });
+
+    m_matchTable = new MatchTableView(m_delegate, ui->matchTableContainer);
+    m_matchTable->setObjectName(QStringLiteral("mainTableView"));
+    ui->matchTableContainerLayout->addWidget(m_matchTable);
+    ui->mainTabView->setStatusColumnHider([this](bool hidden) { m_matchTable->setStatusColumnHidden(hidden); });
+
+    m_outputSheet = new OutputSheet(m_delegate, m_templates, m_renderer.get(), this);
+    m_outputSheet->setObjectName(QStringLiteral("viewOutputWindow"));
+    connect(ui->viewRedirectsButton, &QAction::triggered, this, &MainWindow::viewOutput);
+
+    // The templates are edited in the preferences window.
+    m_templatesPanel = new TemplatesPanel(m_templates);
+    m_prefsUi->preferencesTabView->addTab(m_templatesPanel, tr("Templates"));
+
+    m_manual = new Manual(this);
+    m_manual->setObjectName(QStringLiteral("manual"));
+}
+
+void MainWindow::viewOutput()
+{
+    m_outputSheet->viewOutput();
 }
 
 void MainWindow::connectDelegate()
@@ -536,18 +573,7 @@ void MainWindow::showPreferences()
 
 void MainWindow::visitHelpPDF()
 {
-    // The help document installed with the program, else the copy in the source tree.
-    const QStringList candidates = {
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/hopscribe/help/index.html"),
-        QStringLiteral(HS_SOURCE_RESOURCES "/help/index.html"),
-    };
-    for (const QString &path : candidates) {
-        if (QFileInfo::exists(path)) {
-            UrlOpener::open(QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()));
-            return;
-        }
-    }
-    UserInteraction::beep();
+    Manual::visitHelpPDF();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -558,7 +584,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_quitConfirmed = true;
     event->accept();
     QCoreApplication::quit();
 }

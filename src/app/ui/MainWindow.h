@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HS_AppDelegate.h"
+#include "SiteRelativeUrl.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,6 +16,12 @@ class GuidanceTextField;
 class HS_MainTabView;
 class HS_ProgBarTextFieldCell;
 class MainToolbar;
+class Manual;
+class MatchTableView;
+class OutputSheet;
+class RedirectRenderer;
+class TemplateManager;
+class TemplatesPanel;
 class QAction;
 class QButtonGroup;
 class QDialog;
@@ -57,6 +64,10 @@ public:
     QDialog *preferencesWindow() const { return m_prefsWindow; }
     SiteCrawlObjects *siteObjects(Site site) const;
     QWidget *matchTableContainer() const;
+    MatchTableView *matchTableView() const { return m_matchTable; }
+    OutputSheet *outputSheet() const { return m_outputSheet; }
+    TemplateManager *templateManager() const { return m_templates; }
+    Manual *manual() const { return m_manual; }
     DefaultsBinding *binding() const { return m_binding; }
 
     // Window-side actions (also reached through the controls).
@@ -75,6 +86,7 @@ public:
     void showConsoleWindow();
     void showPreferences();
     void visitHelpPDF();
+    void viewOutput();
 
     // Puts the values of the settings into every bound control (after a project changed them).
     void reloadSettingsControls();
@@ -135,5 +147,11 @@ private:
     DefaultsBinding *m_binding = nullptr;
     SiteWidgets m_old;
     SiteWidgets m_new;
-    bool m_quitConfirmed = false;
+    SiteRelativeUrl m_display;
+    TemplateManager *m_templates = nullptr;
+    std::unique_ptr<RedirectRenderer> m_renderer;
+    MatchTableView *m_matchTable = nullptr;
+    OutputSheet *m_outputSheet = nullptr;
+    TemplatesPanel *m_templatesPanel = nullptr;
+    Manual *m_manual = nullptr;
 };
