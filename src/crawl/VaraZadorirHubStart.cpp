@@ -433,6 +433,9 @@ void VaraZadorirHub::startNewCrawl()
             QString folder = probe->absoluteString();
             if (!folder.endsWith(u'/'))
                 folder += u'/';
+            // The folder form ends with "/", so that the links of its pages resolve inside it.
+            if (!urlField->endsWith(u'/'))
+                urlField = *urlField + u'/';
             const QString name = controlText(CrawlControl::defaultLocalFileName).trimmed();
             const std::optional<StrictUrl> file = StrictUrl::parse(folder + StrictUrl::addingPercentEscapes(name));
             if (file)
