@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <limits>
 
 namespace {
@@ -192,112 +193,170 @@ void HS_AppDelegate::loadSettingsFromSavedData(const QVariantMap &root)
     defaults.synchronize();
 }
 
+namespace {
+
+// The keys of a page dictionary.
+enum PageKey {
+    NoFollow, LinkText, LinkPageTitle, LinkUrl, Status, Redir, RedirectCount, HasHadSlashTrimmed,
+    HasHadRedirSlashTrimmed, ChangeFrequency, MetaDescription, Canonical, Headings, Keywords,
+    TargetLastModified, Timestamp, FileSizeBytes, FileSize, FileSizeCompressed, DistanceFromHome, WordCount,
+    ResponseTimeInterval, LoadTimeInterval, IsHTML, IsImage, IsStartingPoint, IsInternal, IsBlacklisted,
+    IsInBadCollection, HeadContainsNoIndex, HeadContainsNoFollow, IsKeywordStuffed, PageKeyCount
+};
+
+const char *const kPageKeyNames[PageKeyCount] = {
+    "nofollow", "linkText", "linkPageTitle", "linkUrl", "status", "redir", "redirectCount", "hasHadSlashTrimmed",
+    "hasHadRedirSlashTrimmed", "changeFrequency", "metaDescription", "canonical", "headings", "keywords",
+    "targetLastModified", "timestamp", "fileSizeBytes", "fileSize", "fileSizeCompressed", "distanceFromHome",
+    "wordCount", "responseTimeInterval", "loadTimeInterval", "isHTML", "isImage", "isStartingPoint", "isInternal",
+    "isBlacklisted", "isInBadCollection", "headContainsNoIndex", "headContainsNoFollow", "isKeywordStuffed"};
+
+// Page dictionaries are many: their keys are made once, and a dictionary is filled in key order
+// (appending to the sorted map) and read by one pass over its entries.
+struct PageKeys {
+    QString names[PageKeyCount];
+    int sorted[PageKeyCount];
+    QHash<QString, int> index;
+
+    PageKeys()
+    {
+        for (int k = 0; k < PageKeyCount; ++k) {
+            names[k] = QLatin1String(kPageKeyNames[k]);
+            sorted[k] = k;
+            index.insert(names[k], k);
+        }
+        std::sort(std::begin(sorted), std::end(sorted), [this](int a, int b) { return names[a] < names[b]; });
+    }
+};
+
+const PageKeys &pageKeys()
+{
+    static const PageKeys keys;
+    return keys;
+}
+
+} // namespace
+
 QVariantList HS_AppDelegate::arrayForExportFromCollection(const PageList &collection)
 {
+    const PageKeys &keys = pageKeys();
     QVariantList pages;
     pages.reserve(collection.size());
+    QVariant v[PageKeyCount];
     for (const Page &page : collection) {
         if (!page)
             continue;
-        QVariantMap d;
         QVariantList nofollow;
         for (bool flag : page->getNofollowArray())
             nofollow.append(flag);
-        d.insert(QStringLiteral("nofollow"), nofollow);
-        d.insert(QStringLiteral("linkText"), page->getLinkText());
-        d.insert(QStringLiteral("linkPageTitle"), page->getLinkPageTitle());
-        d.insert(QStringLiteral("linkUrl"), page->getLinkUrl());
-        d.insert(QStringLiteral("status"), page->getStatus());
-        d.insert(QStringLiteral("redir"), page->getRedir());
-        d.insert(QStringLiteral("redirectCount"), page->getRedirectCount());
-        d.insert(QStringLiteral("hasHadSlashTrimmed"), page->getHasHadSlashTrimmed());
-        d.insert(QStringLiteral("hasHadRedirSlashTrimmed"), page->getHasHadRedirSlashTrimmed());
-        d.insert(QStringLiteral("changeFrequency"), page->getChangeFrequency());
-        d.insert(QStringLiteral("metaDescription"), page->getMetaDescription());
-        d.insert(QStringLiteral("canonical"), page->getCanonical());
-        d.insert(QStringLiteral("headings"), QVariant(page->getHeadings().value_or(QStringList())));
-        d.insert(QStringLiteral("keywords"), page->getKeywords());
-        if (const std::optional<QString> modified = page->getTargetLastModified())
-            d.insert(QStringLiteral("targetLastModified"), *modified);
-        d.insert(QStringLiteral("timestamp"), page->getTimestamp());
-        d.insert(QStringLiteral("fileSizeBytes"), page->getFileSizeInBytes());
-        d.insert(QStringLiteral("fileSize"), static_cast<qint32>(page->getFilesize()));
-        d.insert(QStringLiteral("fileSizeCompressed"), static_cast<qint32>(page->getFilesizecompressed()));
-        d.insert(QStringLiteral("distanceFromHome"), page->getDistanceFromHome());
-        d.insert(QStringLiteral("wordCount"), page->getWordCount());
-        d.insert(QStringLiteral("responseTimeInterval"), page->getResponseTime());
-        d.insert(QStringLiteral("loadTimeInterval"), page->getLoadTime());
-        d.insert(QStringLiteral("isHTML"), page->getIsHTML());
-        d.insert(QStringLiteral("isImage"), page->getIsImage());
-        d.insert(QStringLiteral("isStartingPoint"), page->isStartingPoint());
-        d.insert(QStringLiteral("isInternal"), page->isInternal());
-        d.insert(QStringLiteral("isBlacklisted"), page->isBlacklisted());
-        d.insert(QStringLiteral("isInBadCollection"), page->isInBadCollection());
-        d.insert(QStringLiteral("headContainsNoIndex"), page->getHeadContainsNoIndex());
-        d.insert(QStringLiteral("headContainsNoFollow"), page->getHeadContainsNoFollow());
-        d.insert(QStringLiteral("isKeywordStuffed"), page->isKeywordStuffed());
-        pages.append(d);
+        v[NoFollow] = nofollow;
+        v[LinkText] = page->getLinkText();
+        v[LinkPageTitle] = page->getLinkPageTitle();
+        v[LinkUrl] = page->getLinkUrl();
+        v[Status] = page->getStatus();
+        v[Redir] = page->getRedir();
+        v[RedirectCount] = page->getRedirectCount();
+        v[HasHadSlashTrimmed] = page->getHasHadSlashTrimmed();
+        v[HasHadRedirSlashTrimmed] = page->getHasHadRedirSlashTrimmed();
+        v[ChangeFrequency] = page->getChangeFrequency();
+        v[MetaDescription] = page->getMetaDescription();
+        v[Canonical] = page->getCanonical();
+        v[Headings] = QVariant(page->getHeadings().value_or(QStringList()));
+        v[Keywords] = page->getKeywords();
+        // Written only when the record has one.
+        const std::optional<QString> modified = page->getTargetLastModified();
+        v[TargetLastModified] = modified ? QVariant(*modified) : QVariant();
+        v[Timestamp] = page->getTimestamp();
+        v[FileSizeBytes] = page->getFileSizeInBytes();
+        v[FileSize] = static_cast<qint32>(page->getFilesize());
+        v[FileSizeCompressed] = static_cast<qint32>(page->getFilesizecompressed());
+        v[DistanceFromHome] = page->getDistanceFromHome();
+        v[WordCount] = page->getWordCount();
+        v[ResponseTimeInterval] = page->getResponseTime();
+        v[LoadTimeInterval] = page->getLoadTime();
+        v[IsHTML] = page->getIsHTML();
+        v[IsImage] = page->getIsImage();
+        v[IsStartingPoint] = page->isStartingPoint();
+        v[IsInternal] = page->isInternal();
+        v[IsBlacklisted] = page->isBlacklisted();
+        v[IsInBadCollection] = page->isInBadCollection();
+        v[HeadContainsNoIndex] = page->getHeadContainsNoIndex();
+        v[HeadContainsNoFollow] = page->getHeadContainsNoFollow();
+        v[IsKeywordStuffed] = page->isKeywordStuffed();
+        std::map<QString, QVariant> d;
+        for (int k : keys.sorted) {
+            if (v[k].isValid())
+                d.emplace_hint(d.end(), keys.names[k], std::move(v[k]));
+        }
+        pages.append(QVariantMap(std::move(d)));
     }
     return pages;
 }
 
 HS_AppDelegate::PageList HS_AppDelegate::createCollectionFromSavedData(const QVariantList &saved)
 {
+    const PageKeys &keys = pageKeys();
     PageList pages;
     pages.reserve(saved.size());
+    QVariant v[PageKeyCount];
     for (const QVariant &item : saved) {
+        for (QVariant &value : v)
+            value = QVariant();
         const QVariantMap d = item.toMap();
+        for (auto it = d.cbegin(); it != d.cend(); ++it) {
+            const auto found = keys.index.constFind(it.key());
+            if (found != keys.index.constEnd())
+                v[found.value()] = it.value();
+        }
         Page page = VaraZadorirUrl::initWithOwner(this);
-        auto text = [&d](const char *key) { return textValue(d.value(QLatin1String(key))); };
-        auto number = [&d](const char *key) { return d.value(QLatin1String(key)); };
 
         QList<bool> nofollow;
-        for (const QVariant &flag : d.value(QStringLiteral("nofollow")).toList())
+        for (const QVariant &flag : v[NoFollow].toList())
             nofollow.append(boolValue(flag));
         page->setNoFollowArray(nofollow);
-        page->setLinkText(text("linkText"));
-        page->setLinkPageTitle(text("linkPageTitle"));
-        if (const auto url = text("linkUrl"))
+        page->setLinkText(textValue(v[LinkText]));
+        page->setLinkPageTitle(textValue(v[LinkPageTitle]));
+        // The addresses before the slash flags, which then give the address its "/" back.
+        if (const auto url = textValue(v[LinkUrl]))
             page->setLinkUrl(*url, false);
-        page->setStatus(text("status"));
-        if (const auto redir = text("redir"))
+        page->setStatus(textValue(v[Status]));
+        if (const auto redir = textValue(v[Redir]))
             page->setRedir(*redir);
-        page->setRedirectCount(int32Value(number("redirectCount")));
-        page->setHasHadSlashTrimmed(boolValue(number("hasHadSlashTrimmed")));
-        page->setHasHadRedirSlashTrimmed(boolValue(number("hasHadRedirSlashTrimmed")));
-        page->setChangeFrequency(text("changeFrequency"));
-        page->setMetaDescription(text("metaDescription"));
-        page->setCanonical(text("canonical"));
-        const QVariant headings = d.value(QStringLiteral("headings"));
-        if (headings.typeId() == QMetaType::QVariantList) {
+        page->setRedirectCount(int32Value(v[RedirectCount]));
+        page->setHasHadSlashTrimmed(boolValue(v[HasHadSlashTrimmed]));
+        page->setHasHadRedirSlashTrimmed(boolValue(v[HasHadRedirSlashTrimmed]));
+        page->setChangeFrequency(textValue(v[ChangeFrequency]));
+        page->setMetaDescription(textValue(v[MetaDescription]));
+        page->setCanonical(textValue(v[Canonical]));
+        if (v[Headings].typeId() == QMetaType::QVariantList) {
             QStringList list;
-            for (const QVariant &heading : headings.toList()) {
+            for (const QVariant &heading : v[Headings].toList()) {
                 if (const auto h = textValue(heading))
                     list.append(*h);
             }
             page->setHeadings(list);
         }
-        page->setKeywords(text("keywords"));
-        if (const auto modified = text("targetLastModified"))
+        page->setKeywords(textValue(v[Keywords]));
+        if (const auto modified = textValue(v[TargetLastModified]))
             page->setTargetLastModified(*modified);
-        page->setTimestamp(text("timestamp"));
-        page->setFileSize(int32Value(number("fileSizeBytes")));
-        const qint64 compressed = qint64(int32Value(number("fileSizeCompressed"))) * 1024;
+        page->setTimestamp(textValue(v[Timestamp]));
+        page->setFileSize(int32Value(v[FileSizeBytes]));
+        const qint64 compressed = qint64(int32Value(v[FileSizeCompressed])) * 1024;
         page->setFileSizeCompressed(static_cast<int>(std::clamp<qint64>(
             compressed, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
-        page->setDistanceFromHome(int32Value(number("distanceFromHome")));
-        page->setWordCount(int32Value(number("wordCount")));
-        page->setResponseTimeInterval(numberValue(number("responseTimeInterval")));
-        page->setLoadTimeInterval(numberValue(number("loadTimeInterval")));
-        page->setIsHTML(boolValue(number("isHTML")));
-        page->setIsImage(boolValue(number("isImage")));
-        page->setIsStartingPoint(boolValue(number("isStartingPoint")));
-        page->setIsInternal(boolValue(number("isInternal")));
-        page->setIsBlacklisted(boolValue(number("isBlacklisted")));
-        page->setIsInBadCollection(boolValue(number("isInBadCollection")));
-        page->setHeadContainsNoIndex(boolValue(number("headContainsNoIndex")));
-        page->setHeadContainsNoFollow(boolValue(number("headContainsNoFollow")));
-        page->setKeywordStuffed(boolValue(number("isKeywordStuffed")));
+        page->setDistanceFromHome(int32Value(v[DistanceFromHome]));
+        page->setWordCount(int32Value(v[WordCount]));
+        page->setResponseTimeInterval(numberValue(v[ResponseTimeInterval]));
+        page->setLoadTimeInterval(numberValue(v[LoadTimeInterval]));
+        page->setIsHTML(boolValue(v[IsHTML]));
+        page->setIsImage(boolValue(v[IsImage]));
+        page->setIsStartingPoint(boolValue(v[IsStartingPoint]));
+        page->setIsInternal(boolValue(v[IsInternal]));
+        page->setIsBlacklisted(boolValue(v[IsBlacklisted]));
+        page->setIsInBadCollection(boolValue(v[IsInBadCollection]));
+        page->setHeadContainsNoIndex(boolValue(v[HeadContainsNoIndex]));
+        page->setHeadContainsNoFollow(boolValue(v[HeadContainsNoFollow]));
+        page->setKeywordStuffed(boolValue(v[IsKeywordStuffed]));
         pages.append(page);
     }
     return pages;

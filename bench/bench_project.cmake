@@ -1,0 +1,1 @@
+hs_bench(bench_project bench_project.cpp DEPS hs_app)
