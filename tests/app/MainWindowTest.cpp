@@ -4,6 +4,7 @@
 #include "HS_AppDelegate.h"
 #include "HS_MainTabView.h"
 #include "HS_ProgBarTextFieldCell.h"
+#include "LoopbackServer.h"
 #include "Log.h"
 #include "MainToolbar.h"
 #include "MainWindow.h"
@@ -15,6 +16,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -438,4 +442,82 @@ TEST(SiteCrawlObjectsTest, AdaptersAnswerFromTheSitesSettings)
     EXPECT_EQ(controls->integerValue(CrawlControl::numberOfThreads), 7);
     EXPECT_EQ(controls->state(CrawlControl::imgButton), 0);
     d.useVolatileStore();
+}
+
+TEST_F(MainWindowTest, SavedProjectIsListedAndReopensFromTheRecentMenu)
+{
+    launch();
+    loadBothFromLists();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("work.vph"));
+    UserInteraction::setFilePanelHandler([&](const FilePanelRequest &) { return path; });
+    find<QAction>("saveProjectMenuItem")->trigger();
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(MainWindow::recentDocuments(), QStringList{path});
+
+    alertAnswer = 0;
+    find<QAction>("newProjectMenuItem")->trigger();
+    ASSERT_TRUE(app->matches().isEmpty());
+    UserDefaults::standard().setObject(QStringLiteral("changed"), QStringLiteral("newFileBaseUrl"));
+
+    auto *recent = find<QMenu>("recentDocumentsMenu");
+    ASSERT_NE(recent, nullptr);
+    ASSERT_FALSE(recent->actions().isEmpty());
+    EXPECT_EQ(recent->actions().first()->text(), path);
+    recent->actions().first()->trigger();
+    EXPECT_EQ(app->matches().size(), 3);
+    EXPECT_EQ(window->mainTabView()->selectedIdentifier(), QStringLiteral("1"));
+    // The project's settings are in the controls again.
+    EXPECT_EQ(find<QLineEdit>("newSiteFileUrl")->text(), QStringLiteral(HS_FIXTURES "/app_ui/new-list.txt"));
+    EXPECT_TRUE(find<QAction>("viewRedirectsMenuItem")->isEnabled());
+}
+
+TEST_F(MainWindowTest, BothSitesCrawledThroughTheWindowBuildTheMatchList)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.isListening());
+    server.serveFolder(QStringLiteral("/old"), QStringLiteral(HS_FIXTURES "/sites/basic"));
+    server.serveFolder(QStringLiteral("/new"), QStringLiteral(HS_FIXTURES "/sites/basic"));
+    launch();
+    window->show();
+    int iconChanges = 0;
+    window->dockIconCycler()->setIconSetter([&](const QImage &) { ++iconChanges; });
+
+    for (Site site : {Site::Old, Site::New}) {
+        const char *prefix = site == Site::Old ? "old" : "new";
+        auto *field = find<QLineEdit>(site == Site::Old ? "oldSiteStartingUrl" : "newSiteStartingUrl");
+        field->setText(server.url(QStringLiteral("/%1/index.html").arg(QLatin1String(prefix))).toString());
+        emit field->textEdited(field->text());
+        find<QPushButton>(site == Site::Old ? "oldSiteScanButton" : "newSiteScanButton")->click();
+    }
+    // While crawling, the button reads "Pause" and the guidance line says so.
+    EXPECT_EQ(find<QPushButton>("newSiteScanButton")->text(), QStringLiteral("Pause"));
+    EXPECT_TRUE(window->dockIconCycler()->isRunning());
+
+    QDeadlineTimer deadline(20000);
+    while (!(app->getHubFinished(Site::Old) && app->getHubFinished(Site::New)) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(app->getHubFinished(Site::Old));
+    ASSERT_TRUE(app->getHubFinished(Site::New));
+
+    // One match record per old page, the Scan buttons back, the animation stopped, and Smart Match
+    // offered because both sites were crawled.
+    const qsizetype oldPages = window->siteObjects(Site::Old)->siteCrawl()->getInternalPagesCollection().size();
+    EXPECT_GE(oldPages, 2);
+    EXPECT_EQ(app->matches().size(), oldPages);
+    EXPECT_EQ(find<QPushButton>("oldSiteScanButton")->text(), QStringLiteral("Scan"));
+    EXPECT_FALSE(window->dockIconCycler()->isRunning());
+    EXPECT_TRUE(find<QAction>("smartMatchButton")->isEnabled());
+    EXPECT_FALSE(find<QLabel>("oldSitePagesCrawled")->text().isEmpty());
+    EXPECT_EQ(find<QLabel>("guidanceTextField")->text(), QStringLiteral("Please select an option below"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(iconChanges, 0);
+
+    // Smart Match pairs every page with its twin on the new site.
+    find<QPushButton>("smartMatchandNextButton")->click();
+    app->waitForSmartMatch();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->mainTabView()->selectedIdentifier(), QStringLiteral("1"));
+    for (const auto &match : app->matches())
+        EXPECT_TRUE(match->isMatched());
 }

@@ -35,6 +35,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -257,6 +258,12 @@ void MainWindow::setUpMenus()
     connect(ui->clearAllMenuItem, &QAction::triggered, m_delegate, [this] { m_delegate->clearMatches(); });
     connect(ui->viewRedirectsMenuItem, &QAction::triggered, ui->viewRedirectsButton, &QAction::trigger);
 
+    auto *recent = new QMenu(tr("Open Recent"), ui->fileMenu);
+    recent->setObjectName(QStringLiteral("recentDocumentsMenu"));
+    ui->fileMenu->insertMenu(ui->saveProjectMenuItem, recent);
+    connect(m_delegate, &HS_AppDelegate::recentDocumentAdded, this, &MainWindow::noteRecentDocument);
+    rebuildRecentDocumentsMenu();
+
     QAction *undo = m_delegate->undoStack()->createUndoAction(this, tr("Undo"));
     undo->setObjectName(QStringLiteral("undoMenuItem"));
     undo->setShortcut(QKeySequence::Undo);
@@ -278,7 +285,7 @@ void MainWindow::setUpToolbar()
     ui->consoleButton->setIcon(icon(QStyle::SP_ComputerIcon));
     ui->prefsButton->setIcon(icon(QStyle::SP_FileDialogDetailedView));
     ui->customiseButton->setIcon(icon(QStyle::SP_TitleBarMenuButton));
-    ui->helpButton->setIcon(icon(QStyle::SP_DialogHelpButton));
+    ui->helpButton->setIcon(icon(QStyle::SP_MessageBoxQuestion));
 
     m_toolbar->setItemAction(MainToolbar::smartMatchItemIdentifier, ui->smartMatchButton);
     m_toolbar->setItemAction(MainToolbar::viewRedirectsItemIdentifier, ui->viewRedirectsButton);
@@ -550,6 +557,47 @@ void MainWindow::loadProject()
 void MainWindow::saveProject()
 {
     m_delegate->saveProject();
+}
+
+QStringList MainWindow::recentDocuments()
+{
+    return UserDefaults::standard().stringArrayForKey(QStringLiteral("recentDocuments"));
+}
+
+void MainWindow::noteRecentDocument(const QString &path)
+{
+    QStringList paths = recentDocuments();
+    paths.removeAll(path);
+    paths.prepend(path);
+    while (paths.size() > maximumRecentDocuments)
+        paths.removeLast();
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setObject(paths, QStringLiteral("recentDocuments"));
+    defaults.synchronize();
+    rebuildRecentDocumentsMenu();
+}
+
+void MainWindow::rebuildRecentDocumentsMenu()
+{
+    auto *menu = ui->fileMenu->findChild<QMenu *>(QStringLiteral("recentDocumentsMenu"));
+    if (!menu)
+        return;
+    menu->clear();
+    const QStringList paths = recentDocuments();
+    for (const QString &path : paths) {
+        // Opened as a file handed over by the desktop: no question, the current work is replaced part by part.
+        menu->addAction(path, this, [this, path] {
+            m_delegate->openFile(path);
+            reloadSettingsControls();
+        });
+    }
+    if (!paths.isEmpty())
+        menu->addSeparator();
+    QAction *clear = menu->addAction(tr("Clear Menu"), this, [this] {
+        UserDefaults::standard().removeObjectForKey(QStringLiteral("recentDocuments"));
+        rebuildRecentDocumentsMenu();
+    });
+    clear->setEnabled(!paths.isEmpty());
 }
 
 void MainWindow::showMainWindow()

@@ -91,6 +91,10 @@ public:
     // Puts the values of the settings into every bound control (after a project changed them).
     void reloadSettingsControls();
 
+    // The project files saved lately, newest first, as the File menu lists them.
+    static QStringList recentDocuments();
+    static constexpr int maximumRecentDocuments = 10;
+
 protected:
     // Asks whether to quit.
     void closeEvent(QCloseEvent *event) override;
@@ -131,6 +135,8 @@ private:
     void refreshDisplayFields();
     void redrawGuidance();
     void embedMatchTable();
+    void noteRecentDocument(const QString &path);
+    void rebuildRecentDocumentsMenu();
 
     HS_AppDelegate *m_delegate;
     std::unique_ptr<Ui::MainWindow> ui;
