@@ -10,8 +10,8 @@
 // index, which containers use as references; finish() lays the objects out with the smallest reference
 // and offset widths. Nothing is uniqued here: callers that want an object once keep its index.
 //
-// libplist's own writer keeps every node in a fixed-size hash table, which makes a saved crawl of a
-// hundred thousand pages take minutes; this one is linear.
+// libplist's writer slows down quadratically with the number of objects (minutes for a saved crawl of a
+// hundred thousand pages); this one is linear.
 class BinaryPlistWriter {
 public:
     quint32 addString(const QString &text);
