@@ -521,3 +521,27 @@ TEST_F(MainWindowTest, BothSitesCrawledThroughTheWindowBuildTheMatchList)
     for (const auto &match : app->matches())
         EXPECT_TRUE(match->isMatched());
 }
+
+TEST_F(MainWindowTest, AScanThatCannotStartEndsWithTheWarning)
+{
+    launch();
+    struct Case {
+        const char *startUrl;
+        const char *guidance;
+    };
+    const Case cases[] = {
+        {"", "Input the start url of your old site"},
+        {"/nonexistent/folder/start.html", "Check the start url for your old site"},
+    };
+    for (const Case &c : cases) {
+        auto *field = find<QLineEdit>("oldSiteStartingUrl");
+        field->setText(QLatin1String(c.startUrl));
+        emit field->textEdited(field->text());
+        find<QPushButton>("oldSiteScanButton")->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(find<QPushButton>("oldSiteScanButton")->text(), QStringLiteral("Scan")) << c.startUrl;
+        EXPECT_FALSE(find<QLabel>("oldSiteWarning")->isHidden()) << c.startUrl;
+        EXPECT_FALSE(app->getHubFinished(Site::Old)) << c.startUrl;
+        EXPECT_EQ(find<QLabel>("guidanceTextField")->text(), QLatin1String(c.guidance)) << c.startUrl;
+    }
+}

@@ -173,7 +173,19 @@ void HubSiteCrawl::clear()
 void HubSiteCrawl::go()
 {
     m_crawling = true;
+    m_starting = true;
+    m_endedWhileStarting = false;
     m_hub->go(std::optional<QString>(QStringLiteral("Scan")));
+    m_starting = false;
+    // A controller that refuses to start (no start address, a start file it cannot read) says
+    // nothing, and one that ends at once says so before the application has noted the start. Either
+    // way the application hears of the end afterwards, as of a crawl that found what it found.
+    const bool running = m_hub->getControls()
+                         && m_hub->getControls()->text(CrawlControl::goButton) == hsHalvorn(QStringLiteral("Pause"));
+    if (m_endedWhileStarting || !running) {
+        m_crawling = false;
+        QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+    }
 }
 
 void HubSiteCrawl::pause()
@@ -199,6 +211,10 @@ void HubSiteCrawl::crawlEnded()
     // A crawl stopped from here does not report its end.
     if (!m_crawling)
         return;
+    if (m_starting) {
+        m_endedWhileStarting = true;
+        return;
+    }
     m_crawling = false;
     emit finished();
 }

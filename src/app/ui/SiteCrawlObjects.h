@@ -94,6 +94,8 @@ public:
 private:
     VaraZadorirHub *m_hub;
     bool m_crawling = false;
+    bool m_starting = false;
+    bool m_endedWhileStarting = false;
 };
 
 // Everything one site's crawl needs, made and wired together: the controller, its page store, its
