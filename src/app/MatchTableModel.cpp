@@ -263,8 +263,6 @@ QVariant MatchTableModel::headerData(int section, Qt::Orientation orientation, i
         return tr("Old URL");
     case OldTitle:
         return tr("Old title");
-    case MatchIcon:
-        return tr("Match");
     case NewURL:
         return tr("New URL");
     case NewTitle:

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 
@@ -101,6 +102,8 @@ TEST_F(MatchTableViewTest, PopoverIsAnchoredBesideTheRowsMatchCell)
               QRect(140, 260, 200, 100));
     EXPECT_EQ(AnchoredPopup::placement(QRect(900, 300, 40, 20), QSize(200, 100), screen),
               QRect(700, 260, 200, 100));
+    EXPECT_EQ(AnchoredPopup::placement(QRect(100, 780, 40, 20), QSize(950, 100), screen),
+              QRect(50, 700, 950, 100));
 }
 
 TEST_F(MatchTableViewTest, SearchFiltersByEveryWordInAnyCase)
@@ -273,6 +276,31 @@ TEST_F(MatchTableViewTest, OptionDeleteEditsATypedAddressAndOtherwiseOnlyTraces)
     view->tableViewNewDeleteMatchAction(0, false);
     EXPECT_FALSE(match(0).isMatched());
     EXPECT_EQ(app.lastSelectedRow(), 0);
+}
+
+TEST_F(MatchTableViewTest, MouseClicksOnTheCellsReachTheirButtons)
+{
+    const auto clickCell = [this](int row, int column) {
+        const QPoint at = view->visualRect(view->matchModel()->index(row, column)).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &event);
+        }
+    };
+    target(0, 0, 10.0f);
+    clickCell(0, MatchTableModel::MatchIcon);
+    EXPECT_TRUE(match(0).isVerified());
+    clickCell(1, MatchTableModel::Delete);  // no target: the button has no action
+    EXPECT_EQ(reloads, 1);
+    clickCell(0, MatchTableModel::Delete);
+    EXPECT_FALSE(match(0).isMatched());
+    EXPECT_FALSE(match(0).selected);
+    EXPECT_EQ(reloads, 2);
+
+    // Selecting a row makes it the row the popovers act on.
+    clickCell(2, MatchTableModel::OldTitle);
+    EXPECT_EQ(app.lastSelectedRow(), 2);
 }
 
 TEST_F(MatchTableViewTest, StatusColumnCanBeHidden)

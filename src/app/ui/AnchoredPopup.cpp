@@ -13,13 +13,16 @@ QRect AnchoredPopup::placement(const QRect &globalAnchor, const QSize &size, con
     QRect r(QPoint(0, 0), size);
     // Right of the anchor, centred on it vertically.
     int x = globalAnchor.x() + globalAnchor.width();
-    if (screenArea.isValid() && x + size.width() > screenArea.right() + 1
-        && globalAnchor.x() - size.width() >= screenArea.left())
-        x = globalAnchor.x() - size.width();
     int y = globalAnchor.y() + globalAnchor.height() / 2 - size.height() / 2;
     if (screenArea.isValid()) {
-        y = qMin(y, screenArea.bottom() + 1 - size.height());
-        y = qMax(y, screenArea.top());
+        if (x + size.width() > screenArea.right() + 1) {
+            // No room on the right: the left side, else as far right as the screen allows.
+            if (globalAnchor.x() - size.width() >= screenArea.left())
+                x = globalAnchor.x() - size.width();
+            else
+                x = qMax(screenArea.left(), screenArea.right() + 1 - size.width());
+        }
+        y = qMax(qMin(y, screenArea.bottom() + 1 - size.height()), screenArea.top());
     }
     r.moveTo(x, y);
     return r;

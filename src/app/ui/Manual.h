@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AnchoredPopup.h"
+
+#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -8,10 +11,7 @@
 #include <QUrl>
 #include <optional>
 
-class AnchoredPopup;
 class QAbstractButton;
-class QLabel;
-class QWidget;
 
 // The help hints: each small help button beside a setting shows its topic's text in a popup next
 // to the button; "More help" opens the support page with the topic last shown as its subject.

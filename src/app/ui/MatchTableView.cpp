@@ -1,5 +1,6 @@
 #include "MatchTableView.h"
 
+#include "CenteredIconDelegate.h"
 #include "CustomUrlPopover.h"
 #include "HS_AppDelegate.h"
 #include "MatchTableModel.h"
@@ -35,6 +36,9 @@ MatchTableView::MatchTableView(HS_AppDelegate *delegate, QWidget *parent)
         header->setSectionResizeMode(column, QHeaderView::Fixed);
         header->resizeSection(column, 26);
     }
+    auto *centred = new CenteredIconDelegate(this);
+    for (int column : {MatchTableModel::Dot, MatchTableModel::MatchIcon, MatchTableModel::Delete})
+        setItemDelegateForColumn(column, centred);
     header->resizeSection(MatchTableModel::OldURL, 240);
     header->resizeSection(MatchTableModel::OldTitle, 200);
     header->resizeSection(MatchTableModel::NewURL, 240);
