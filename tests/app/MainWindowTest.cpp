@@ -8,6 +8,8 @@
 #include "Log.h"
 #include "MainToolbar.h"
 #include "MainWindow.h"
+#include "AnchoredPopup.h"
+#include "Manual.h"
 #include "SiteCrawlObjects.h"
 #include "ToolbarCustomizeDialog.h"
 #include "UserDefaults.h"
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 class MainWindowTest : public ::testing::Test {
@@ -544,4 +547,30 @@ TEST_F(MainWindowTest, AScanThatCannotStartEndsWithTheWarning)
         EXPECT_FALSE(app->getHubFinished(Site::Old)) << c.startUrl;
         EXPECT_EQ(find<QLabel>("guidanceTextField")->text(), QLatin1String(c.guidance)) << c.startUrl;
     }
+}
+
+TEST_F(MainWindowTest, HintButtonsShowTheirTopicBesideTheSetting)
+{
+    launch();
+    window->viewSettingsForSite(Site::Old);
+    struct Case {
+        const char *button;
+        const char *topic;
+    };
+    const Case cases[] = {
+        {"oldSiteLinksLimitHint", "linkslimit"},
+        {"newSiteQSButtonHint", "querystring"},
+        {"statusHint", "defaultStatus"},
+    };
+    for (const Case &c : cases) {
+        auto *button = find<QToolButton>(c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        button->click();
+        EXPECT_EQ(window->manual()->context(), Manual::topic(QLatin1String(c.topic))->context) << c.button;
+        window->manual()->closePopover();
+    }
+    // The control keeps its place and its binding.
+    auto *links = find<QLineEdit>("oldSiteLinksLimit");
+    EXPECT_TRUE(window->settingsWindow()->isAncestorOf(links));
+    EXPECT_EQ(links->text(), QStringLiteral("200000"));
 }

@@ -111,6 +111,7 @@ void DefaultsBinding::load()
         if (entry.control)
             entry.load();
     }
+    emit loaded();
 }
 
 QStringList DefaultsBinding::keys() const

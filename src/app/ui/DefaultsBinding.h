@@ -44,6 +44,8 @@ public:
 signals:
     // A control wrote its key.
     void valueWritten(const QString &key);
+    // Every control shows its key's value again.
+    void loaded();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

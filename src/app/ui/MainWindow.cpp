@@ -34,6 +34,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -41,6 +42,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -213,6 +215,7 @@ void MainWindow::setUpSite(Site site)
     auto *threads = child<QSlider>(settings, p + QStringLiteral("NumberThreads"));
     m_binding->bind(threads, p + QStringLiteral("NumberThreads"), QMetaType::Float);
     connect(threads, &QSlider::valueChanged, s.threadsValue, qOverload<int>(&QLabel::setNum));
+    connect(m_binding, &DefaultsBinding::loaded, s.threadsValue, [threads, label = s.threadsValue] { label->setNum(threads->value()); });
     m_binding->bind(child<QDoubleSpinBox>(settings, p + QStringLiteral("SiteTimeout")), p + QStringLiteral("SiteTimeout"));
     m_binding->bind(child<QLineEdit>(settings, p + QStringLiteral("IgnoreList")), p + QStringLiteral("IgnoreList"));
     m_binding->bind(child<QAbstractButton>(settings, p + QStringLiteral("SiteSlashButton")), p + QStringLiteral("SiteSlashButton"));
@@ -333,6 +336,57 @@ void MainWindow::embedMatchTable()
 
     m_manual = new Manual(this);
     m_manual->setObjectName(QStringLiteral("manual"));
+    for (const QString &p : {QStringLiteral("old"), QStringLiteral("new")}) {
+        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteLinksLimit")), QStringLiteral("linkslimit"));
+        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteLevelsLimit")), QStringLiteral("levelslimit"));
+        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("NumberThreadsValue")), QStringLiteral("threads"));
+        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteSlashButton")), QStringLiteral("trailingSlash"));
+        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteQSButton")), QStringLiteral("querystring"));
+        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteKeepsCanonicalOnly")), QStringLiteral("canonical"));
+    }
+    addHintButton(m_prefsUi->status, QStringLiteral("defaultStatus"));
+    addHintButton(m_prefsUi->hideStatusColumn, QStringLiteral("hideStatus"));
+}
+
+void MainWindow::addHintButton(QWidget *field, const QString &topic)
+{
+    // A small "?" after the control shows the topic's help hint beside it.
+    if (!field || !field->parentWidget() || !field->parentWidget()->layout())
+        return;
+    auto *button = new QToolButton(field->parentWidget());
+    button->setObjectName(field->objectName() + QStringLiteral("Hint"));
+    button->setText(QStringLiteral("?"));
+    button->setAutoRaise(true);
+    button->setToolTip(tr("Help"));
+    m_manual->connectButton(button, topic);
+    // The control and its button share the control's place in its layout.
+    QLayout *layout = field->parentWidget()->layout();
+    std::function<bool(QLayout *)> place = [&](QLayout *in) {
+        for (int i = 0; i < in->count(); ++i) {
+            QLayoutItem *item = in->itemAt(i);
+            if (item->widget() == field) {
+                if (auto *form = qobject_cast<QFormLayout *>(in)) {
+                    int row = 0;
+                    QFormLayout::ItemRole role{};
+                    form->getWidgetPosition(field, &row, &role);
+                    auto *box = new QHBoxLayout;
+                    box->setContentsMargins(0, 0, 0, 0);
+                    form->removeWidget(field);
+                    box->addWidget(field, 1);
+                    box->addWidget(button);
+                    form->setLayout(row, role, box);
+                } else if (auto *boxLayout = qobject_cast<QBoxLayout *>(in)) {
+                    boxLayout->insertWidget(i + 1, button);
+                }
+                return true;
+            }
+            if (item->layout() && place(item->layout()))
+                return true;
+        }
+        return false;
+    };
+    if (!place(layout))
+        delete button;
 }
 
 void MainWindow::viewOutput()

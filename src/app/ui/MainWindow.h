@@ -135,6 +135,7 @@ private:
     void refreshDisplayFields();
     void redrawGuidance();
     void embedMatchTable();
+    void addHintButton(QWidget *field, const QString &topic);
     void noteRecentDocument(const QString &path);
     void rebuildRecentDocumentsMenu();
 
