@@ -100,6 +100,7 @@ MainWindow::MainWindow(HS_AppDelegate *appDelegate, QWidget *parent)
         ui->mainTabView->showResults();
     });
     connect(ui->backToStartButton, &QPushButton::clicked, ui->mainTabView, &HS_MainTabView::showStart);
+    connect(ui->mainTabView, &QTabWidget::currentChanged, this, &MainWindow::redrawGuidance);
     connect(ui->txtButton, &QPushButton::clicked, ui->viewRedirectsButton, &QAction::trigger);
 
     m_binding->load();
