@@ -1,0 +1,115 @@
+// Headless crawl driver: runs the real crawl controller on a start URL and prints what it found.
+// Usage: bench_crawl <start-url> [concurrent-requests=7]
+// Only the site's own links are recorded (links to other hosts are left out), so that a crawl of a
+// local copy of a site never leaves the machine.
+
+#include "CrawlControlValues.h"
+#include "HlvnConfigManager.h"
+#include "SEOManager.h"
+#include "UserDefaults.h"
+#include "VaraZadorirHub.h"
+#include "WorkFolder.h"
+#include "v7MainTabView.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <malloc.h>
+#include <sys/resource.h>
+
+namespace {
+
+class Start : public HlvnConfigManager {
+public:
+    QString url;
+    QString getStartingUrlForCurrentSite(QObject *) override { return url; }
+};
+
+class Tab : public v7MainTabView {
+public:
+    void showResultsChoice(VaraZadorirHub *) override { QCoreApplication::quit(); }
+};
+
+long currentRssKb()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_crawl <start-url> [concurrent-requests]\n");
+        return 2;
+    }
+    UserDefaults::standard().useVolatileStore();
+    UserDefaults::standard().setObject(true, QStringLiteral("needNoHelp"));
+    UserDefaults::standard().setObject(0, QStringLiteral("verbosity"));
+    QTemporaryDir work;
+    WorkFolder::setRootForTesting(work.path());
+
+    CrawlControlValues controls;
+    controls.setValue(CrawlControl::linksLimitField, QStringLiteral("6000000"));
+    controls.setValue(CrawlControl::levelsLimitField, QStringLiteral("1000"));
+    controls.setValue(CrawlControl::numberOfThreads, argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 7);
+    controls.setValue(CrawlControl::timeoutField, QStringLiteral("30"));
+    controls.setValue(CrawlControl::delayField, QStringLiteral("0"));
+    controls.setValue(CrawlControl::sitemapOnly, 1);
+    controls.setValue(CrawlControl::defaultLocalFileName, QStringLiteral("index.html"));
+    Start start;
+    start.url = QString::fromLocal8Bit(argv[1]);
+    Tab tab;
+    SEOManager store;
+    VaraZadorirHub hub;
+    hub.setControls(&controls);
+    hub.setConfigManager(&start);
+    hub.setMainTabView(&tab);
+    hub.setSeoManager(&store);
+    store.setMainTabView(&tab);
+    hub.awakeFromNib();
+
+    const long before = currentRssKb();
+    QElapsedTimer timer;
+    timer.start();
+    hub.clear();
+    hub.go();
+    if (!hub.isCrawlFinished())
+        app.exec();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QCoreApplication::processEvents();
+
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const int pages = store.getCount();
+    const int links = static_cast<int>(hub.getLinksCollection().size());
+    const int bad = hub.getBadCollectionCount();
+    qint64 occurrences = 0;
+    for (const auto &item : hub.getLinksCollection())
+        occurrences += std::static_pointer_cast<VaraZadorirUrl>(item)->getOnpagecount();
+
+    // The memory the crawl's records and tables hold: what a start without an address (which drops
+    // them and begins nothing) gives back.
+    malloc_trim(0);
+    const long full = currentRssKb();
+    start.url.clear();
+    hub.go(std::nullopt);
+    malloc_trim(0);
+    const long empty = currentRssKb();
+
+    std::printf("pages %d\nlinks %d\nbad %d\nwall_s %.3f\npages_per_s %.1f\npeak_rss_kb %ld\n"
+                "rss_growth_kb %ld\nrecords_kb %ld\nbytes_per_link %.0f\noccurrences %lld\nbytes_per_occurrence %.0f\n",
+                pages, links, bad, seconds, seconds > 0 ? pages / seconds : 0.0, usage.ru_maxrss, full - before,
+                full - empty, links > 0 ? (full - empty) * 1024.0 / links : 0.0, static_cast<long long>(occurrences),
+                occurrences > 0 ? (full - empty) * 1024.0 / double(occurrences) : 0.0);
+    return 0;
+}

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Crawls a local copy of the Python 3.11 documentation, served by nginx on 127.0.0.1, with our crawl
+# driver, with wget's spider and with linkchecker, one after the other, and reports for each the pages
+# per second, the wall time, the peak memory and the links found.
+# Needs: scripts/install-deps --bench, and a build of the bench_crawl target.
+# Usage: bench/crawl_peers.sh [path/to/bench_crawl] [concurrent-requests=7]
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+DRIVER=${1:-$ROOT/build/bench/bench_crawl}
+SLOTS=${2:-7}
+DOCS=/usr/share/doc/python3.11/html
+for tool in /usr/sbin/nginx /usr/bin/wget /usr/bin/linkchecker /usr/bin/time "$DRIVER"; do
+  [[ -x "$tool" ]] || { echo "missing $tool (scripts/install-deps --bench, and build bench_crawl)" >&2; exit 1; }
+done
+[[ -f "$DOCS/index.html" ]] || { echo "missing $DOCS (python3.11-doc)" >&2; exit 1; }
+
+WORK=$(mktemp -d)
+PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
+mkdir -p "$WORK/tmp"
+cat > "$WORK/nginx.conf" <<CONF
+worker_processes 2;
+pid $WORK/nginx.pid;
+error_log $WORK/error.log;
+events { worker_connections 1024; }
+http {
+  include /etc/nginx/mime.types;
+  default_type application/octet-stream;
+  access_log off;
+  client_body_temp_path $WORK/tmp/body;
+  proxy_temp_path $WORK/tmp/proxy;
+  fastcgi_temp_path $WORK/tmp/fastcgi;
+  uwsgi_temp_path $WORK/tmp/uwsgi;
+  scgi_temp_path $WORK/tmp/scgi;
+  server {
+    listen 127.0.0.1:$PORT;
+    root $DOCS;
+    index index.html;
+  }
+}
+CONF
+stop_nginx() {
+  if [[ -f "$WORK/nginx.pid" ]]; then kill "$(cat "$WORK/nginx.pid")" 2>/dev/null || true; fi
+  sleep 0.2
+  rm -rf "$WORK"
+}
+trap stop_nginx EXIT
+/usr/sbin/nginx -c "$WORK/nginx.conf" -p "$WORK"
+URL="http://127.0.0.1:$PORT/"
+for _ in $(seq 50); do
+  python3 -c "import urllib.request; urllib.request.urlopen('$URL')" 2>/dev/null && break
+  sleep 0.1
+done
+
+# "<name> <wall s> <peak rss kB> <pages> <links>"
+report() {
+  local name=$1 wall=$2 rss=$3 pages=$4 links=$5
+  python3 - "$name" "$wall" "$rss" "$pages" "$links" <<'PY'
+import sys
+name, wall, rss, pages, links = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+print(f"{name:12s} pages {pages:6d}  links {links:7d}  wall {wall:8.2f} s  pages/s {pages / wall if wall else 0:9.1f}  peak RSS {rss / 1024:7.1f} MB")
+PY
+}
+timed() {  # runs "$@" under /usr/bin/time -v; sets WALL and RSS
+  /usr/bin/time -v -o "$WORK/time.txt" "$@" || true
+  RSS=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$WORK/time.txt")
+  WALL=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$WORK/time.txt" |
+         awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }')
+}
+
+echo "serving $DOCS at $URL"
+
+timed "$DRIVER" "$URL" "$SLOTS" > "$WORK/ours.txt" 2> "$WORK/ours.err"
+OURS_PAGES=$(awk '$1 == "pages" {print $2}' "$WORK/ours.txt")
+OURS_LINKS=$(awk '$1 == "links" {print $2}' "$WORK/ours.txt")
+echo "driver: $(tr '\n' ' ' < "$WORK/ours.txt")"
+report hopscribe "$WALL" "$RSS" "${OURS_PAGES:-0}" "${OURS_LINKS:-0}"
+
+mkdir -p "$WORK/wget"
+pushd "$WORK/wget" > /dev/null
+timed wget --spider --recursive --no-verbose --level=inf -o "$WORK/wget.log" "$URL"
+popd > /dev/null
+# One line per URL fetched; pages are the HTML documents among them.
+grep -o 'URL: *[^ ]*' "$WORK/wget.log" | sed 's/^URL: *//' | sort -u > "$WORK/wget.urls"
+WGET_LINKS=$(wc -l < "$WORK/wget.urls")
+WGET_PAGES=$(grep -c '\.html$\|/$' "$WORK/wget.urls" || true)
+report wget "$WALL" "$RSS" "$WGET_PAGES" "$WGET_LINKS"
+
+timed linkchecker --no-status --no-warnings --threads "$SLOTS" -o csv "$URL" > "$WORK/linkchecker.csv" 2> /dev/null
+# One row per link occurrence; the eighth field is the checked URL.
+awk -F';' '!/^#/ && NR > 1 && $8 ~ /^http/ {print $8}' "$WORK/linkchecker.csv" | sed 's/#.*//' | sort -u > "$WORK/lc.urls"
+LC_LINKS=$(wc -l < "$WORK/lc.urls")
+LC_PAGES=$(grep -c '\.html$\|/$' "$WORK/lc.urls" || true)
+report linkchecker "$WALL" "$RSS" "$LC_PAGES" "$LC_LINKS"
