@@ -3,6 +3,7 @@
 #include "HS_AppDelegate.h"
 #include "MainWindow.h"
 #include "PlatformWidgets.h"
+#include "WebThumbGetter.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -11,6 +12,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The browser engine that renders javascript pages shares GL contexts with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Hopscribe"));
     QApplication::setDesktopFileName(QStringLiteral("hopscribe"));
@@ -18,6 +21,8 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     installPlatformWidgets();
     DodavuvProgressIndicator::install();
+    // Sites with javascript turned on have their pages rendered before they are parsed.
+    WebThumbGetter::installAsRecordRenderer();
 
     HS_AppDelegate appDelegate;
     appDelegate.awakeFromNib();
