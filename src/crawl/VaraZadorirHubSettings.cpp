@@ -87,7 +87,7 @@ bool VaraZadorirHub::shouldBeInSitemapCollection(const Record &record) const
         return true;
     if (!defaults->boolForKey(QStringLiteral("sitemapObservesRobotsTxt")))
         return true;
-    return !string(record->getActualLinkUrl(), robotsBlacklistArray).has_value();
+    return !robotsDisallows(record->getActualLinkUrl());
 }
 
 bool VaraZadorirHub::shouldHighlight() const { return controlState(CrawlControl::dontHighlightButton) != 1; }
