@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class KeyedArchiveReader;
 class QThread;
 class QUndoStack;
 class SiteCrawl;
@@ -226,10 +227,11 @@ private:
     friend class SmartMatchUndoCommand;
     void smartMatchUndoFromStack();
     void stopCrawls();
-    // The file's root dictionary after every check; an unreadable file is reported to the user.
-    std::optional<QVariantMap> readProject(const QString &path);
-    void openProjectData(const QVariantMap &root);
-    static std::optional<QString> validateProject(const QVariantMap &root);
+    // The file's archive after every check; an unreadable file is reported to the user.
+    std::unique_ptr<KeyedArchiveReader> readProject(const QString &path);
+    void openProjectData(const KeyedArchiveReader &archive);
+    static std::optional<QString> validateProject(const KeyedArchiveReader &archive);
+    PageList createCollectionFromArchive(const KeyedArchiveReader &archive, quint64 list);
 
     SiteState m_old;
     SiteState m_new;

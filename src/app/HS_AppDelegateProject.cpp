@@ -2,6 +2,8 @@
 #include "HS_AppDelegate.h"
 
 #include "KeyedArchive.h"
+#include "KeyedArchiveReader.h"
+#include "KeyedArchiveWriter.h"
 #include "Log.h"
 #include "SiteCrawl.h"
 #include "UserDefaults.h"
@@ -237,6 +239,141 @@ const PageKeys &pageKeys()
 
 } // namespace
 
+namespace {
+
+// A record's stored values, by page key; an invalid QVariant for a value the record does not write.
+void pageValues(const VaraZadorirUrl &page, QVariant (&v)[PageKeyCount])
+{
+    QVariantList nofollow;
+    for (bool flag : page.getNofollowArray())
+        nofollow.append(flag);
+    v[NoFollow] = nofollow;
+    v[LinkText] = page.getLinkText();
+    v[LinkPageTitle] = page.getLinkPageTitle();
+    v[LinkUrl] = page.getLinkUrl();
+    v[Status] = page.getStatus();
+    v[Redir] = page.getRedir();
+    v[RedirectCount] = page.getRedirectCount();
+    v[HasHadSlashTrimmed] = page.getHasHadSlashTrimmed();
+    v[HasHadRedirSlashTrimmed] = page.getHasHadRedirSlashTrimmed();
+    v[ChangeFrequency] = page.getChangeFrequency();
+    v[MetaDescription] = page.getMetaDescription();
+    v[Canonical] = page.getCanonical();
+    v[Headings] = QVariant(page.getHeadings().value_or(QStringList()));
+    v[Keywords] = page.getKeywords();
+    // Written only when the record has one.
+    const std::optional<QString> modified = page.getTargetLastModified();
+    v[TargetLastModified] = modified ? QVariant(*modified) : QVariant();
+    v[Timestamp] = page.getTimestamp();
+    v[FileSizeBytes] = page.getFileSizeInBytes();
+    v[FileSize] = static_cast<qint32>(page.getFilesize());
+    v[FileSizeCompressed] = static_cast<qint32>(page.getFilesizecompressed());
+    v[DistanceFromHome] = page.getDistanceFromHome();
+    v[WordCount] = page.getWordCount();
+    v[ResponseTimeInterval] = page.getResponseTime();
+    v[LoadTimeInterval] = page.getLoadTime();
+    v[IsHTML] = page.getIsHTML();
+    v[IsImage] = page.getIsImage();
+    v[IsStartingPoint] = page.isStartingPoint();
+    v[IsInternal] = page.isInternal();
+    v[IsBlacklisted] = page.isBlacklisted();
+    v[IsInBadCollection] = page.isInBadCollection();
+    v[HeadContainsNoIndex] = page.getHeadContainsNoIndex();
+    v[HeadContainsNoFollow] = page.getHeadContainsNoFollow();
+    v[IsKeywordStuffed] = page.isKeywordStuffed();
+}
+
+// A record made again from its stored values (as pageValues gave them, or as another writer wrote them).
+HS_AppDelegate::Page pageFromValues(VaraZadorirUrlOwner *owner, const QVariant (&v)[PageKeyCount])
+{
+    HS_AppDelegate::Page page = VaraZadorirUrl::initWithOwner(owner);
+    QList<bool> nofollow;
+    for (const QVariant &flag : v[NoFollow].toList())
+        nofollow.append(boolValue(flag));
+    page->setNoFollowArray(nofollow);
+    page->setLinkText(textValue(v[LinkText]));
+    page->setLinkPageTitle(textValue(v[LinkPageTitle]));
+    // The addresses before the slash flags, which then give the address its "/" back.
+    if (const auto url = textValue(v[LinkUrl]))
+        page->setLinkUrl(*url, false);
+    page->setStatus(textValue(v[Status]));
+    if (const auto redir = textValue(v[Redir]))
+        page->setRedir(*redir);
+    page->setRedirectCount(int32Value(v[RedirectCount]));
+    page->setHasHadSlashTrimmed(boolValue(v[HasHadSlashTrimmed]));
+    page->setHasHadRedirSlashTrimmed(boolValue(v[HasHadRedirSlashTrimmed]));
+    page->setChangeFrequency(textValue(v[ChangeFrequency]));
+    page->setMetaDescription(textValue(v[MetaDescription]));
+    page->setCanonical(textValue(v[Canonical]));
+    if (v[Headings].typeId() == QMetaType::QVariantList) {
+        QStringList list;
+        for (const QVariant &heading : v[Headings].toList()) {
+            if (const auto h = textValue(heading))
+                list.append(*h);
+        }
+        page->setHeadings(list);
+    }
+    page->setKeywords(textValue(v[Keywords]));
+    if (const auto modified = textValue(v[TargetLastModified]))
+        page->setTargetLastModified(*modified);
+    page->setTimestamp(textValue(v[Timestamp]));
+    page->setFileSize(int32Value(v[FileSizeBytes]));
+    const qint64 compressed = qint64(int32Value(v[FileSizeCompressed])) * 1024;
+    page->setFileSizeCompressed(static_cast<int>(std::clamp<qint64>(
+        compressed, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
+    page->setDistanceFromHome(int32Value(v[DistanceFromHome]));
+    page->setWordCount(int32Value(v[WordCount]));
+    page->setResponseTimeInterval(numberValue(v[ResponseTimeInterval]));
+    page->setLoadTimeInterval(numberValue(v[LoadTimeInterval]));
+    page->setIsHTML(boolValue(v[IsHTML]));
+    page->setIsImage(boolValue(v[IsImage]));
+    page->setIsStartingPoint(boolValue(v[IsStartingPoint]));
+    page->setIsInternal(boolValue(v[IsInternal]));
+    page->setIsBlacklisted(boolValue(v[IsBlacklisted]));
+    page->setIsInBadCollection(boolValue(v[IsInBadCollection]));
+    page->setHeadContainsNoIndex(boolValue(v[HeadContainsNoIndex]));
+    page->setHeadContainsNoFollow(boolValue(v[HeadContainsNoFollow]));
+    page->setKeywordStuffed(boolValue(v[IsKeywordStuffed]));
+    return page;
+}
+
+// A page list written straight into the archive, each page a dictionary in key order, as
+// arrayForExportFromCollection would give it.
+std::optional<KeyedArchiveWriter::Ref> writePages(KeyedArchiveWriter &writer, const HS_AppDelegate::PageList &collection)
+{
+    const PageKeys &keys = pageKeys();
+    KeyedArchiveWriter::Ref keyRefs[PageKeyCount];
+    for (int k = 0; k < PageKeyCount; ++k)
+        keyRefs[k] = writer.string(keys.names[k]);
+    const KeyedArchiveWriter::Ref list = writer.reserve();
+    std::vector<KeyedArchiveWriter::Ref> pages, pageKeyRefs, pageValueRefs;
+    pages.reserve(size_t(collection.size()));
+    QVariant v[PageKeyCount];
+    for (const HS_AppDelegate::Page &page : collection) {
+        if (!page)
+            continue;
+        pageValues(*page, v);
+        const KeyedArchiveWriter::Ref dictionary = writer.reserve();
+        pageKeyRefs.clear();
+        pageValueRefs.clear();
+        for (int k : keys.sorted) {
+            if (!v[k].isValid())
+                continue;
+            const std::optional<KeyedArchiveWriter::Ref> value = writer.value(v[k], 4);
+            if (!value)
+                return std::nullopt;
+            pageKeyRefs.push_back(keyRefs[k]);
+            pageValueRefs.push_back(*value);
+        }
+        writer.setDictionary(dictionary, pageKeyRefs, pageValueRefs);
+        pages.push_back(dictionary);
+    }
+    writer.setArray(list, pages);
+    return list;
+}
+
+} // namespace
+
 QVariantList HS_AppDelegate::arrayForExportFromCollection(const PageList &collection)
 {
     const PageKeys &keys = pageKeys();
@@ -246,43 +383,7 @@ QVariantList HS_AppDelegate::arrayForExportFromCollection(const PageList &collec
     for (const Page &page : collection) {
         if (!page)
             continue;
-        QVariantList nofollow;
-        for (bool flag : page->getNofollowArray())
-            nofollow.append(flag);
-        v[NoFollow] = nofollow;
-        v[LinkText] = page->getLinkText();
-        v[LinkPageTitle] = page->getLinkPageTitle();
-        v[LinkUrl] = page->getLinkUrl();
-        v[Status] = page->getStatus();
-        v[Redir] = page->getRedir();
-        v[RedirectCount] = page->getRedirectCount();
-        v[HasHadSlashTrimmed] = page->getHasHadSlashTrimmed();
-        v[HasHadRedirSlashTrimmed] = page->getHasHadRedirSlashTrimmed();
-        v[ChangeFrequency] = page->getChangeFrequency();
-        v[MetaDescription] = page->getMetaDescription();
-        v[Canonical] = page->getCanonical();
-        v[Headings] = QVariant(page->getHeadings().value_or(QStringList()));
-        v[Keywords] = page->getKeywords();
-        // Written only when the record has one.
-        const std::optional<QString> modified = page->getTargetLastModified();
-        v[TargetLastModified] = modified ? QVariant(*modified) : QVariant();
-        v[Timestamp] = page->getTimestamp();
-        v[FileSizeBytes] = page->getFileSizeInBytes();
-        v[FileSize] = static_cast<qint32>(page->getFilesize());
-        v[FileSizeCompressed] = static_cast<qint32>(page->getFilesizecompressed());
-        v[DistanceFromHome] = page->getDistanceFromHome();
-        v[WordCount] = page->getWordCount();
-        v[ResponseTimeInterval] = page->getResponseTime();
-        v[LoadTimeInterval] = page->getLoadTime();
-        v[IsHTML] = page->getIsHTML();
-        v[IsImage] = page->getIsImage();
-        v[IsStartingPoint] = page->isStartingPoint();
-        v[IsInternal] = page->isInternal();
-        v[IsBlacklisted] = page->isBlacklisted();
-        v[IsInBadCollection] = page->isInBadCollection();
-        v[HeadContainsNoIndex] = page->getHeadContainsNoIndex();
-        v[HeadContainsNoFollow] = page->getHeadContainsNoFollow();
-        v[IsKeywordStuffed] = page->isKeywordStuffed();
+        pageValues(*page, v);
         std::map<QString, QVariant> d;
         for (int k : keys.sorted) {
             if (v[k].isValid())
@@ -308,56 +409,31 @@ HS_AppDelegate::PageList HS_AppDelegate::createCollectionFromSavedData(const QVa
             if (found != keys.index.constEnd())
                 v[found.value()] = it.value();
         }
-        Page page = VaraZadorirUrl::initWithOwner(this);
+        pages.append(pageFromValues(this, v));
+    }
+    return pages;
+}
 
-        QList<bool> nofollow;
-        for (const QVariant &flag : v[NoFollow].toList())
-            nofollow.append(boolValue(flag));
-        page->setNoFollowArray(nofollow);
-        page->setLinkText(textValue(v[LinkText]));
-        page->setLinkPageTitle(textValue(v[LinkPageTitle]));
-        // The addresses before the slash flags, which then give the address its "/" back.
-        if (const auto url = textValue(v[LinkUrl]))
-            page->setLinkUrl(*url, false);
-        page->setStatus(textValue(v[Status]));
-        if (const auto redir = textValue(v[Redir]))
-            page->setRedir(*redir);
-        page->setRedirectCount(int32Value(v[RedirectCount]));
-        page->setHasHadSlashTrimmed(boolValue(v[HasHadSlashTrimmed]));
-        page->setHasHadRedirSlashTrimmed(boolValue(v[HasHadRedirSlashTrimmed]));
-        page->setChangeFrequency(textValue(v[ChangeFrequency]));
-        page->setMetaDescription(textValue(v[MetaDescription]));
-        page->setCanonical(textValue(v[Canonical]));
-        if (v[Headings].typeId() == QMetaType::QVariantList) {
-            QStringList list;
-            for (const QVariant &heading : v[Headings].toList()) {
-                if (const auto h = textValue(heading))
-                    list.append(*h);
-            }
-            page->setHeadings(list);
+HS_AppDelegate::PageList HS_AppDelegate::createCollectionFromArchive(const KeyedArchiveReader &archive, quint64 list)
+{
+    // The archive numbers its key texts: each number is looked up once, not each page's keys.
+    const PageKeys &keys = pageKeys();
+    std::vector<int> pageKeyOf(size_t(archive.keyCount()));
+    for (int n = 0; n < archive.keyCount(); ++n)
+        pageKeyOf[size_t(n)] = keys.index.value(archive.keyText(n), -1);
+    PageList pages;
+    pages.reserve(archive.count(list));
+    QVariant v[PageKeyCount];
+    for (qsizetype i = 0; i < archive.count(list); ++i) {
+        for (QVariant &value : v)
+            value = QVariant();
+        const KeyedArchiveReader::Ref d = archive.element(list, i);
+        for (qsizetype j = 0; j < archive.count(d); ++j) {
+            const int k = pageKeyOf[size_t(archive.keyNumber(archive.key(d, j)))];
+            if (k >= 0)
+                v[k] = archive.value(archive.member(d, j));
         }
-        page->setKeywords(textValue(v[Keywords]));
-        if (const auto modified = textValue(v[TargetLastModified]))
-            page->setTargetLastModified(*modified);
-        page->setTimestamp(textValue(v[Timestamp]));
-        page->setFileSize(int32Value(v[FileSizeBytes]));
-        const qint64 compressed = qint64(int32Value(v[FileSizeCompressed])) * 1024;
-        page->setFileSizeCompressed(static_cast<int>(std::clamp<qint64>(
-            compressed, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
-        page->setDistanceFromHome(int32Value(v[DistanceFromHome]));
-        page->setWordCount(int32Value(v[WordCount]));
-        page->setResponseTimeInterval(numberValue(v[ResponseTimeInterval]));
-        page->setLoadTimeInterval(numberValue(v[LoadTimeInterval]));
-        page->setIsHTML(boolValue(v[IsHTML]));
-        page->setIsImage(boolValue(v[IsImage]));
-        page->setIsStartingPoint(boolValue(v[IsStartingPoint]));
-        page->setIsInternal(boolValue(v[IsInternal]));
-        page->setIsBlacklisted(boolValue(v[IsBlacklisted]));
-        page->setIsInBadCollection(boolValue(v[IsInBadCollection]));
-        page->setHeadContainsNoIndex(boolValue(v[HeadContainsNoIndex]));
-        page->setHeadContainsNoFollow(boolValue(v[HeadContainsNoFollow]));
-        page->setKeywordStuffed(boolValue(v[IsKeywordStuffed]));
-        pages.append(page);
+        pages.append(pageFromValues(this, v));
     }
     return pages;
 }
@@ -487,16 +563,44 @@ bool HS_AppDelegate::saveProjectTo(const QString &path)
     };
     const std::optional<PageList> oldPages = pagesFor(Site::Old);
     const std::optional<PageList> newPages = pagesFor(Site::New);
-    if (oldPages && !oldPages->isEmpty())
-        root.insert(kOldCollection, arrayForExportFromCollection(*oldPages));
-    if (newPages && !newPages->isEmpty())
-        root.insert(kNewCollection, arrayForExportFromCollection(*newPages));
     const QVariantList matches = matchArrayForExport();
-    if (!matches.isEmpty())
-        root.insert(kMatches, matches);
 
-    QString error;
-    if (!KeyedArchive::writeFile(path, root, &error)) {
+    // The page lists go straight from the records into the archive; the rest as values. The root's
+    // keys in order, as a dictionary writes them.
+    QStringList rootKeys = root.keys();
+    if (oldPages && !oldPages->isEmpty())
+        rootKeys.append(kOldCollection);
+    if (newPages && !newPages->isEmpty())
+        rootKeys.append(kNewCollection);
+    if (!matches.isEmpty())
+        rootKeys.append(kMatches);
+    rootKeys.sort();
+    KeyedArchiveWriter writer;
+    const KeyedArchiveWriter::Ref rootRef = writer.reserve();
+    std::vector<KeyedArchiveWriter::Ref> keyRefs, valueRefs;
+    for (const QString &key : rootKeys)
+        keyRefs.push_back(writer.string(key));
+    std::optional<QByteArray> bytes;
+    for (const QString &key : rootKeys) {
+        std::optional<KeyedArchiveWriter::Ref> value;
+        if (key == kOldCollection)
+            value = writePages(writer, *oldPages);
+        else if (key == kNewCollection)
+            value = writePages(writer, *newPages);
+        else if (key == kMatches)
+            value = writer.value(matches, 2);
+        else
+            value = writer.value(root.value(key), 2);
+        if (!value)
+            break;
+        valueRefs.push_back(*value);
+    }
+    if (valueRefs.size() == keyRefs.size()) {
+        writer.setDictionary(rootRef, keyRefs, valueRefs);
+        bytes = writer.finish(rootRef);
+    }
+    QString error = writer.error();
+    if (!bytes || !KeyedArchive::writeBytes(path, *bytes, &error)) {
         hsLog(1, QStringLiteral("project not written successfully to %1").arg(path));
         UserInteraction::alert(QStringLiteral("Save project"),
                                QStringLiteral("The project could not be saved. %1").arg(error),
@@ -512,44 +616,47 @@ bool HS_AppDelegate::saveProjectTo(const QString &path)
     return true;
 }
 
-std::optional<QString> HS_AppDelegate::validateProject(const QVariantMap &root)
+std::optional<QString> HS_AppDelegate::validateProject(const KeyedArchiveReader &archive)
 {
-    for (const QString &key : {kOldCollection, kNewCollection, kMatches}) {
-        const auto found = root.constFind(key);
-        if (found == root.constEnd())
+    const KeyedArchiveReader::Ref root = archive.root();
+    if (archive.kind(root) != KeyedArchiveReader::Kind::Dictionary)
+        return QStringLiteral("The archive's root object is not a dictionary.");
+    for (qsizetype i = 0; i < archive.count(root); ++i) {
+        const QString &key = archive.keyText(archive.keyNumber(archive.key(root, i)));
+        if (key != kOldCollection && key != kNewCollection && key != kMatches)
             continue;
-        if (found.value().typeId() != QMetaType::QVariantList)
+        const KeyedArchiveReader::Ref list = archive.member(root, i);
+        if (archive.kind(list) != KeyedArchiveReader::Kind::Array)
             return QStringLiteral("\"%1\" is not an array.").arg(key);
-        for (const QVariant &item : found.value().toList()) {
-            if (item.typeId() != QMetaType::QVariantMap)
+        for (qsizetype j = 0; j < archive.count(list); ++j) {
+            if (archive.kind(archive.element(list, j)) != KeyedArchiveReader::Kind::Dictionary)
                 return QStringLiteral("\"%1\" holds an entry that is not a dictionary.").arg(key);
         }
     }
     return std::nullopt;
 }
 
-std::optional<QVariantMap> HS_AppDelegate::readProject(const QString &path)
+std::unique_ptr<KeyedArchiveReader> HS_AppDelegate::readProject(const QString &path)
 {
     if (QFileInfo(path).suffix() != QLatin1String("vph"))
-        return std::nullopt;
+        return nullptr;
     QString error;
-    std::optional<QVariantMap> root;
-    if (const std::optional<QVariant> archived = KeyedArchive::readFile(path, &error))
-        root = KeyedArchive::rootDictionary(*archived, &error);
-    if (root) {
-        if (const std::optional<QString> problem = validateProject(*root)) {
+    auto archive = std::make_unique<KeyedArchiveReader>();
+    if (const std::optional<QByteArray> bytes = KeyedArchive::readBytes(path, &error)) {
+        if (const std::optional<QString> problem = archive->open(*bytes))
             error = *problem;
-            root.reset();
-        }
+        else if (const std::optional<QString> invalid = validateProject(*archive))
+            error = *invalid;
     }
-    if (!root) {
+    if (!error.isEmpty()) {
         hsLog(1, QStringLiteral("** unable to open project %1: %2").arg(path, error));
         UserInteraction::alert(QStringLiteral("Open project"),
                                QStringLiteral("The project \"%1\" could not be opened. %2")
                                    .arg(QFileInfo(path).fileName(), error),
                                {QStringLiteral("OK")});
+        return nullptr;
     }
-    return root;
+    return archive;
 }
 
 void HS_AppDelegate::stopCrawls()
@@ -571,32 +678,49 @@ bool HS_AppDelegate::openFile(const QString &path)
         return true;
     }
     hsLog(2, QStringLiteral("doing that thing with %1").arg(path));
-    const std::optional<QVariantMap> root = readProject(path);
-    if (!root)
+    const std::unique_ptr<KeyedArchiveReader> archive = readProject(path);
+    if (!archive)
         return false;
-    openProjectData(*root);
+    openProjectData(*archive);
     return true;
 }
 
-void HS_AppDelegate::openProjectData(const QVariantMap &root)
+void HS_AppDelegate::openProjectData(const KeyedArchiveReader &archive)
 {
+    // The page lists are made straight from the archive; the settings and matches from their values.
+    std::optional<KeyedArchiveReader::Ref> oldList, newList, matchList;
+    QVariantMap settings;
+    const KeyedArchiveReader::Ref root = archive.root();
+    for (qsizetype i = 0; i < archive.count(root); ++i) {
+        const QString &key = archive.keyText(archive.keyNumber(archive.key(root, i)));
+        const KeyedArchiveReader::Ref value = archive.member(root, i);
+        if (key == kOldCollection)
+            oldList = value;
+        else if (key == kNewCollection)
+            newList = value;
+        else if (key == kMatches)
+            matchList = value;
+        else
+            settings.insert(key, archive.value(value));
+    }
+
     // A crawl still running would hand in its pages at its end and replace the opened work.
     stopCrawls();
-    if (root.contains(kOldCollection)) {
-        setCollection(Site::Old, createCollectionFromSavedData(root.value(kOldCollection).toList()));
+    if (oldList) {
+        setCollection(Site::Old, createCollectionFromArchive(archive, *oldList));
         m_old.hubFinished = true;
         hsLog(2, QStringLiteral("loaded oldCollection with %1 pages").arg(m_old.collection->size()));
     }
-    if (root.contains(kNewCollection)) {
-        setCollection(Site::New, createCollectionFromSavedData(root.value(kNewCollection).toList()));
+    if (newList) {
+        setCollection(Site::New, createCollectionFromArchive(archive, *newList));
         m_new.hubFinished = true;
         hsLog(2, QStringLiteral("loaded newCollection with %1 pages").arg(m_new.collection->size()));
     }
-    if (root.contains(kMatches)) {
-        m_matches = createMatchesFromSavedData(root.value(kMatches).toList());
+    if (matchList) {
+        m_matches = createMatchesFromSavedData(archive.value(*matchList).toList());
         hsLog(2, QStringLiteral("loaded %1 match records").arg(m_matches.size()));
     }
-    loadSettingsFromSavedData(root);
+    loadSettingsFromSavedData(settings);
     validateButtonsForFullyPopulated();
     populateDisplayFields();
     emit siteStateChanged(Site::Old);
@@ -626,10 +750,10 @@ bool HS_AppDelegate::loadProject()
     }
     hsLog(2, QStringLiteral("doing that thing with %1").arg(path));
     // The file is read before the work is cleared, so an unreadable one leaves the work as it was.
-    const std::optional<QVariantMap> root = readProject(path);
-    if (!root)
+    const std::unique_ptr<KeyedArchiveReader> archive = readProject(path);
+    if (!archive)
         return false;
     newMenuItem(this);
-    openProjectData(*root);
+    openProjectData(*archive);
     return true;
 }

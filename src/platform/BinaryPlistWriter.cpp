@@ -54,23 +54,25 @@ quint32 BinaryPlistWriter::addScalar(qsizetype start)
 quint32 BinaryPlistWriter::addString(const QString &text)
 {
     const qsizetype start = scalars_.size();
+    const char16_t *const units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype length = text.size();
     // A text holding NUL goes out as UTF-16: libplist's reader cuts one-byte texts at the first NUL.
     bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() > 0x7F || c.unicode() == 0) {
+    for (qsizetype i = 0; i < length; ++i)
+        if (units[i] > 0x7F || units[i] == 0) {
             ascii = false;
             break;
         }
+    appendMarker(scalars_, ascii ? 0x5 : 0x6, quint64(length));   // a count of characters / UTF-16 units
+    const qsizetype at = scalars_.size();
+    scalars_.resize(at + (ascii ? length : 2 * length));
+    char *p = scalars_.data() + at;
     if (ascii) {
-        appendMarker(scalars_, 0x5, quint64(text.size()));
-        scalars_.append(text.toLatin1());
+        for (qsizetype i = 0; i < length; ++i)
+            p[i] = char(units[i]);
     } else {
-        appendMarker(scalars_, 0x6, quint64(text.size()));   // count of UTF-16 code units
-        const qsizetype at = scalars_.size();
-        scalars_.resize(at + 2 * text.size());
-        char *p = scalars_.data() + at;
-        for (QChar c : text)
-            p = putBigEndian(p, c.unicode(), 2);
+        for (qsizetype i = 0; i < length; ++i)
+            p = putBigEndian(p, units[i], 2);
     }
     return addScalar(start);
 }
@@ -128,7 +130,7 @@ quint32 BinaryPlistWriter::addUid(quint64 value)
     return addScalar(start);
 }
 
-quint32 BinaryPlistWriter::addArray(const std::vector<quint32> &members)
+quint32 BinaryPlistWriter::addArray(std::span<const quint32> members)
 {
     const qsizetype start = qsizetype(refs_.size());
     refs_.insert(refs_.end(), members.begin(), members.end());
@@ -136,7 +138,7 @@ quint32 BinaryPlistWriter::addArray(const std::vector<quint32> &members)
     return quint32(entries_.size() - 1);
 }
 
-quint32 BinaryPlistWriter::addDictionary(const std::vector<quint32> &keys, const std::vector<quint32> &values)
+quint32 BinaryPlistWriter::addDictionary(std::span<const quint32> keys, std::span<const quint32> values)
 {
     const qsizetype start = qsizetype(refs_.size());
     refs_.insert(refs_.end(), keys.begin(), keys.end());

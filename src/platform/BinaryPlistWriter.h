@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // Builds binary property list bytes ("bplist00") object by object. Each add* answers the new object's
@@ -21,8 +22,8 @@ public:
     quint32 addBool(bool value);
     quint32 addData(const QByteArray &bytes);
     quint32 addUid(quint64 value);
-    quint32 addArray(const std::vector<quint32> &members);
-    quint32 addDictionary(const std::vector<quint32> &keys, const std::vector<quint32> &values);
+    quint32 addArray(std::span<const quint32> members);
+    quint32 addDictionary(std::span<const quint32> keys, std::span<const quint32> values);
 
     quint64 objectCount() const { return entries_.size(); }
     QByteArray finish(quint32 top) const;

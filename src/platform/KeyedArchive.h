@@ -30,6 +30,11 @@ public:
     static bool writeFile(const QString &path, const QVariant &root, QString *error = nullptr);
     static std::optional<QVariant> readFile(const QString &path, QString *error = nullptr);
 
+    // The same files for callers that build or walk the archive themselves (KeyedArchiveWriter,
+    // KeyedArchiveReader).
+    static bool writeBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    static std::optional<QByteArray> readBytes(const QString &path, QString *error = nullptr);
+
     // Project and crawl data files hold one dictionary at the root; callers check it with this.
     static std::optional<QVariantMap> rootDictionary(const QVariant &root, QString *error = nullptr);
 };

@@ -1,0 +1,378 @@
+#include "KeyedArchiveReader.h"
+
+#include "KeyedArchive.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <limits>
+#include <map>
+
+namespace {
+
+using PlistKind = BinaryPlistReader::Kind;
+
+const char kArchiverName[] = "NSKeyedArchiver";
+
+} // namespace
+
+std::optional<QString> KeyedArchiveReader::open(const QByteArray &bytes)
+{
+    bytes_ = bytes;
+    auto damaged = [](const QString &problem) {
+        return QStringLiteral("The data is not a readable keyed archive: %1.").arg(problem);
+    };
+    if (auto problem = plist_.open(bytes_))
+        return damaged(*problem);
+    BinaryPlistReader::Object top;
+    if (auto problem = plist_.object(plist_.topObject(), top))
+        return damaged(*problem);
+    const std::optional<quint64> archiverAt = top.kind == PlistKind::Dictionary ? plist_.lookup(top, "$archiver") : std::nullopt;
+    if (!archiverAt || !plist_.isAscii(*archiverAt, kArchiverName))
+        return QStringLiteral("The data is a property list but not a keyed archive.");
+    BinaryPlistReader::Object topDict, rootRef, objectList;
+    const std::optional<quint64> topAt = plist_.lookup(top, "$top");
+    if (topAt) {
+        if (auto problem = plist_.object(*topAt, topDict))
+            return damaged(*problem);
+    }
+    const std::optional<quint64> rootAt = topAt && topDict.kind == PlistKind::Dictionary ? plist_.lookup(topDict, "root") : std::nullopt;
+    if (rootAt) {
+        if (auto problem = plist_.object(*rootAt, rootRef))
+            return damaged(*problem);
+    }
+    if (!rootAt || rootRef.kind != PlistKind::Uid)
+        return QStringLiteral("The keyed archive has no root object.");
+    const std::optional<quint64> objectsAt = plist_.lookup(top, "$objects");
+    if (objectsAt) {
+        if (auto problem = plist_.object(*objectsAt, objectList))
+            return damaged(*problem);
+    }
+    if (!objectsAt || objectList.kind != PlistKind::Array)
+        return QStringLiteral("The keyed archive has no object table.");
+    objects_.clear();
+    objects_.reserve(size_t(objectList.count));
+    for (quint64 i = 0; i < objectList.count; ++i)
+        objects_.push_back(plist_.arrayMember(objectList, i));
+
+    info_.assign(std::max<size_t>(objects_.size(), 1), Info());
+    members_.clear();
+    keyTexts_.clear();
+    keyNumbers_.clear();
+    keyStamps_.clear();
+    sharedValues_.clear();
+    error_.clear();
+    root_ = plist_.uid(rootRef);
+    if (root_ == 0)
+        return std::nullopt;   // an archived nil
+
+    // Without shared collections a tree has at most one value per byte of input; the margin leaves room
+    // for the little sharing a real archiver does, but not for a small file that fans out exponentially.
+    maxNodes_ = 1000000 + 4 * qint64(bytes_.size());
+    if (!check(root_, 1))
+        return error_;
+    return std::nullopt;
+}
+
+bool KeyedArchiveReader::plistObject(quint64 index, BinaryPlistReader::Object &out)
+{
+    if (auto problem = plist_.object(index, out))
+        return fail(QStringLiteral("The keyed archive is damaged: %1.").arg(*problem));
+    return true;
+}
+
+bool KeyedArchiveReader::uidList(Ref uid, const BinaryPlistReader::Object &object, const char *key,
+                                 BinaryPlistReader::Object &list)
+{
+    const std::optional<quint64> at = plist_.lookup(object, key);
+    if (!at || !plistObject(*at, list) || list.kind != PlistKind::Array)
+        return fail(QStringLiteral("Object %1 of the keyed archive has no \"%2\" list.").arg(uid).arg(QLatin1String(key)));
+    return true;
+}
+
+bool KeyedArchiveReader::uidAt(Ref uid, const BinaryPlistReader::Object &list, quint64 i, Ref &out)
+{
+    BinaryPlistReader::Object member;
+    if (!plistObject(plist_.arrayMember(list, i), member))
+        return false;
+    if (member.kind != PlistKind::Uid)
+        return fail(QStringLiteral("Object %1 of the keyed archive lists something that is not a reference.").arg(uid));
+    out = plist_.uid(member);
+    return true;
+}
+
+bool KeyedArchiveReader::classOf(Ref uid, const BinaryPlistReader::Object &object, signed char &kind, QString &name)
+{
+    BinaryPlistReader::Object ref;
+    const std::optional<quint64> at = plist_.lookup(object, "$class");
+    if (!at || !plistObject(*at, ref) || ref.kind != PlistKind::Uid)
+        return fail(QStringLiteral("Object %1 of the keyed archive has no class.").arg(uid));
+    const quint64 classUid = plist_.uid(ref);
+    if (classUid == 0 || classUid >= objects_.size())
+        return fail(QStringLiteral("Object %1 of the keyed archive refers to a class that is not there.").arg(uid));
+    Info &cls = info_[classUid];
+    if (cls.classKind != UnknownClass && cls.classKind != OtherClass) {
+        kind = cls.classKind;
+        return true;
+    }
+    BinaryPlistReader::Object clsObject, nameObject;
+    if (!plistObject(objects_[classUid], clsObject))
+        return false;
+    const std::optional<quint64> nameAt =
+        clsObject.kind == PlistKind::Dictionary ? plist_.lookup(clsObject, "$classname") : std::nullopt;
+    if (!nameAt || !plistObject(*nameAt, nameObject)
+        || (nameObject.kind != PlistKind::AsciiString && nameObject.kind != PlistKind::Utf16String))
+        return fail(QStringLiteral("Object %1 of the keyed archive refers to a class without a name.").arg(uid));
+    name = plist_.string(nameObject);
+    signed char k = OtherClass;
+    if (name == QLatin1String("NSDictionary") || name == QLatin1String("NSMutableDictionary"))
+        k = DictionaryClass;
+    else if (name == QLatin1String("NSArray") || name == QLatin1String("NSMutableArray"))
+        k = ArrayClass;
+    else if (name == QLatin1String("NSString") || name == QLatin1String("NSMutableString"))
+        k = StringClass;
+    else if (name == QLatin1String("NSData") || name == QLatin1String("NSMutableData"))
+        k = DataClass;
+    else if (name == QLatin1String("NSNumber"))
+        k = NumberClass;
+    cls.classKind = k;
+    kind = k;
+    return true;
+}
+
+bool KeyedArchiveReader::child(Ref parent, Ref uid, int depth)
+{
+    if (uid == 0)
+        return fail(QStringLiteral("Object %1 of the keyed archive contains a nil element.").arg(parent));
+    return check(uid, depth);
+}
+
+bool KeyedArchiveReader::addChild(Info &parent, Ref child)
+{
+    const Info &c = info_[child];
+    parent.nodes += c.nodes;
+    parent.height = std::max(parent.height, c.height + 1);
+    if (parent.nodes > maxNodes_)
+        return fail(QStringLiteral("The keyed archive expands to more values than its size allows."));
+    return true;
+}
+
+bool KeyedArchiveReader::check(Ref uid, int depth)
+{
+    if (uid >= objects_.size())
+        return fail(QStringLiteral("The keyed archive refers to object %1, but it holds only %2 objects.")
+                        .arg(uid)
+                        .arg(objects_.size()));
+    Info &info = info_[uid];   // info_ is never resized while checking
+    if (info.state == Open)
+        return fail(QStringLiteral("Object %1 of the keyed archive contains itself.").arg(uid));
+    if (info.state == Done) {
+        if (depth + info.height - 1 > KeyedArchive::kMaxDepth)
+            return fail(QStringLiteral("The keyed archive is nested more than %1 levels deep.").arg(KeyedArchive::kMaxDepth));
+        info.shared = true;
+        return true;
+    }
+    if (depth > KeyedArchive::kMaxDepth)
+        return fail(QStringLiteral("The keyed archive is nested more than %1 levels deep.").arg(KeyedArchive::kMaxDepth));
+
+    BinaryPlistReader::Object o;
+    if (!plistObject(objects_[uid], o))
+        return false;
+    info.nodes = 1;
+    info.height = 1;
+    info.first = objects_[uid];
+    info.count = kNoKey;
+    switch (o.kind) {
+    case PlistKind::AsciiString:
+    case PlistKind::Utf16String:
+        info.kind = Kind::String;
+        break;
+    case PlistKind::Integer:
+        if (!plist_.integerFits(o))
+            return fail(QStringLiteral("Object %1 of the keyed archive is an integer too large to be read.").arg(uid));
+        info.kind = Kind::Integer;
+        break;
+    case PlistKind::Real:
+        info.kind = Kind::Real;
+        break;
+    case PlistKind::Bool:
+        info.kind = Kind::Bool;
+        break;
+    case PlistKind::Data:
+        info.kind = Kind::Data;
+        break;
+    case PlistKind::Dictionary:
+        info.state = Open;
+        if (!checkObject(uid, o, depth))
+            return false;
+        break;
+    default:
+        return fail(QStringLiteral("Object %1 of the keyed archive is of a kind the archive cannot hold.").arg(uid));
+    }
+    info.state = Done;
+    return true;
+}
+
+bool KeyedArchiveReader::checkObject(Ref uid, const BinaryPlistReader::Object &object, int depth)
+{
+    signed char kind = OtherClass;
+    QString className;
+    if (!classOf(uid, object, kind, className))
+        return false;
+    Info &info = info_[uid];
+
+    switch (kind) {
+    case DictionaryClass: {
+        BinaryPlistReader::Object keys, values;
+        if (!uidList(uid, object, "NS.keys", keys) || !uidList(uid, object, "NS.objects", values))
+            return false;
+        if (keys.count != values.count)
+            return fail(QStringLiteral("Dictionary %1 of the keyed archive has %2 keys but %3 values.")
+                            .arg(uid)
+                            .arg(keys.count)
+                            .arg(values.count));
+        const quint64 n = keys.count;
+        const quint64 first = members_.size();
+        members_.resize(first + 2 * n);
+        info.kind = Kind::Dictionary;
+        info.first = first;
+        info.count = n;
+        for (quint64 i = 0; i < n; ++i) {
+            Ref keyUid = 0, valueUid = 0;
+            if (!uidAt(uid, keys, i, keyUid) || !uidAt(uid, values, i, valueUid))
+                return false;
+            if (!child(uid, keyUid, depth + 1) || !addChild(info, keyUid))
+                return false;
+            if (info_[keyUid].kind != Kind::String)
+                return fail(QStringLiteral("Dictionary %1 of the keyed archive has a key that is not a text.").arg(uid));
+            if (!child(uid, valueUid, depth + 1) || !addChild(info, valueUid))
+                return false;
+            members_[first + i] = keyUid;
+            members_[first + n + i] = valueUid;
+        }
+        // Keys get their numbers once every value is checked: nested dictionaries stamp keys too.
+        const quint64 stamp = ++dictionaries_;
+        for (quint64 i = 0; i < n; ++i) {
+            Info &key = info_[members_[first + i]];
+            if (key.count == kNoKey) {
+                BinaryPlistReader::Object text;
+                plist_.object(key.first, text);   // checked already
+                const QString s = plist_.string(text);
+                auto it = keyNumbers_.constFind(s);
+                if (it == keyNumbers_.constEnd()) {
+                    it = keyNumbers_.insert(s, int(keyTexts_.size()));
+                    keyTexts_.push_back(s);
+                    keyStamps_.push_back(0);
+                }
+                key.count = quint64(*it);
+            }
+            if (keyStamps_[key.count] == stamp)
+                return fail(QStringLiteral("Dictionary %1 of the keyed archive has the key \"%2\" twice.")
+                                .arg(uid)
+                                .arg(keyTexts_[key.count]));
+            keyStamps_[key.count] = stamp;
+        }
+        return true;
+    }
+    case ArrayClass: {
+        BinaryPlistReader::Object values;
+        if (!uidList(uid, object, "NS.objects", values))
+            return false;
+        const quint64 first = members_.size();
+        members_.resize(first + values.count);
+        info.kind = Kind::Array;
+        info.first = first;
+        info.count = values.count;
+        for (quint64 i = 0; i < values.count; ++i) {
+            Ref valueUid = 0;
+            if (!uidAt(uid, values, i, valueUid) || !child(uid, valueUid, depth + 1) || !addChild(info, valueUid))
+                return false;
+            members_[first + i] = valueUid;
+        }
+        return true;
+    }
+    case StringClass: {
+        BinaryPlistReader::Object text;
+        const std::optional<quint64> at = plist_.lookup(object, "NS.string");
+        if (!at || !plistObject(*at, text) || (text.kind != PlistKind::AsciiString && text.kind != PlistKind::Utf16String))
+            return fail(QStringLiteral("String object %1 of the keyed archive has no text.").arg(uid));
+        info.kind = Kind::String;
+        info.first = *at;
+        return true;
+    }
+    case DataClass: {
+        BinaryPlistReader::Object bytes;
+        std::optional<quint64> at = plist_.lookup(object, "NS.bytes");
+        if (!at)
+            at = plist_.lookup(object, "NS.data");
+        if (!at || !plistObject(*at, bytes) || bytes.kind != PlistKind::Data)
+            return fail(QStringLiteral("Data object %1 of the keyed archive has no bytes.").arg(uid));
+        info.kind = Kind::Data;
+        info.first = *at;
+        return true;
+    }
+    case NumberClass:
+        return fail(QStringLiteral("Number object %1 of the keyed archive is not stored in a readable form.").arg(uid));
+    default:
+        return fail(QStringLiteral("The keyed archive holds an object of class \"%1\", which is not allowed here.").arg(className));
+    }
+}
+
+QVariant KeyedArchiveReader::leaf(const Info &info) const
+{
+    BinaryPlistReader::Object o;
+    if (info.kind == Kind::Nil || plist_.object(info.first, o))
+        return QVariant();
+    switch (info.kind) {
+    case Kind::String:
+        return plist_.string(o);
+    case Kind::Integer: {
+        const qint64 v = plist_.integer(o);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return QVariant(int(v));
+        return QVariant(qlonglong(v));
+    }
+    case Kind::Real:
+        return QVariant(plist_.real(o));
+    case Kind::Bool:
+        return QVariant(plist_.boolean(o));
+    case Kind::Data:
+        return plist_.data(o);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant KeyedArchiveReader::value(Ref object) const
+{
+    const Info &info = info_[object];
+    if (info.shared) {
+        if (auto it = sharedValues_.constFind(object); it != sharedValues_.constEnd())
+            return *it;
+    }
+    QVariant out;
+    switch (info.kind) {
+    case Kind::Dictionary: {
+        // Keys come sorted from our own writer: appending at the end is then the cheap case.
+        std::map<QString, QVariant> map;
+        for (qsizetype i = 0; i < count(object); ++i)
+            map.emplace_hint(map.end(), keyText(keyNumber(key(object, i))), value(member(object, i)));
+        out = QVariantMap(std::move(map));
+        break;
+    }
+    case Kind::Array: {
+        QVariantList list;
+        list.reserve(count(object));
+        for (qsizetype i = 0; i < count(object); ++i)
+            list.append(value(element(object, i)));
+        out = std::move(list);
+        break;
+    }
+    default:
+        out = leaf(info);
+        break;
+    }
+    if (info.shared)
+        sharedValues_.insert(object, out);
+    return out;
+}

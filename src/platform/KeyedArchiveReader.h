@@ -1,0 +1,94 @@
+#pragma once
+
+#include "BinaryPlistReader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+// Reads a keyed archive in two steps: open() checks everything under the root object (references,
+// allowed classes, nesting depth, reference cycles, duplicate keys, and how far shared objects would
+// expand), then the caller walks the checked objects, taking only what it needs, or asks for the
+// QVariant tree of any of them (KeyedArchive::unarchive is value(root())).
+//
+// Nothing is decoded twice: equal key texts share one number and one QString, shared objects one value.
+class KeyedArchiveReader {
+public:
+    using Ref = quint64;   // an archive object ("$objects" index); 0 is nil
+    enum class Kind : unsigned char { Nil, String, Integer, Real, Bool, Data, Dictionary, Array };
+
+    // Keeps (a shared copy of) the bytes. Answers an error text, or nothing when the archive is sound.
+    std::optional<QString> open(const QByteArray &bytes);
+
+    Ref root() const { return root_; }
+    Kind kind(Ref object) const { return info_[object].kind; }
+
+    // A dictionary's entries or an array's elements. Only for objects reached from the root.
+    qsizetype count(Ref collection) const { return qsizetype(info_[collection].count); }
+    Ref element(Ref array, qsizetype i) const { return members_[info_[array].first + quint64(i)]; }
+    Ref key(Ref dictionary, qsizetype i) const { return members_[info_[dictionary].first + quint64(i)]; }
+    Ref member(Ref dictionary, qsizetype i) const
+    {
+        const Info &d = info_[dictionary];
+        return members_[d.first + d.count + quint64(i)];
+    }
+
+    // Every key text gets a number, 0 .. keyCount() - 1; equal texts get the same one.
+    int keyNumber(Ref key) const { return int(info_[key].count); }
+    int keyCount() const { return int(keyTexts_.size()); }
+    const QString &keyText(int number) const { return keyTexts_[size_t(number)]; }
+
+    // The tree under a checked object: QVariantMap, QVariantList, QString, int (when the value fits
+    // 32 bits) or qlonglong, double, bool, QByteArray; an invalid QVariant for nil.
+    QVariant value(Ref object) const;
+
+private:
+    enum : unsigned char { Unseen, Open, Done };
+    enum : signed char { UnknownClass = -1, DictionaryClass, ArrayClass, StringClass, DataClass, NumberClass, OtherClass };
+    static constexpr quint64 kNoKey = ~quint64(0);
+
+    struct Info {
+        qint64 nodes = 0;     // values the object's tree holds, shared ones counted each time
+        quint64 first = 0;    // collections: first entry in members_; others: the property list object to read
+        quint64 count = 0;    // collections: entries; texts used as keys: their key number
+        int height = 0;
+        unsigned char state = Unseen;
+        bool shared = false;  // reached more than once: its value is made once
+        Kind kind = Kind::Nil;
+        signed char classKind = UnknownClass;   // for class-description objects
+    };
+
+    bool check(Ref uid, int depth);
+    bool checkObject(Ref uid, const BinaryPlistReader::Object &object, int depth);
+    bool classOf(Ref uid, const BinaryPlistReader::Object &object, signed char &kind, QString &name);
+    bool uidList(Ref uid, const BinaryPlistReader::Object &object, const char *key, BinaryPlistReader::Object &list);
+    bool uidAt(Ref uid, const BinaryPlistReader::Object &list, quint64 i, Ref &out);
+    bool child(Ref parent, Ref uid, int depth);
+    bool addChild(Info &parent, Ref child);
+    bool plistObject(quint64 index, BinaryPlistReader::Object &out);
+    bool fail(const QString &text)
+    {
+        if (error_.isEmpty())
+            error_ = text;
+        return false;
+    }
+    QVariant leaf(const Info &info) const;
+
+    QByteArray bytes_;
+    BinaryPlistReader plist_;
+    std::vector<quint64> objects_;   // the property list object behind each archive object
+    std::vector<Info> info_;
+    std::vector<Ref> members_;
+    std::vector<QString> keyTexts_;
+    QHash<QString, int> keyNumbers_;
+    std::vector<quint64> keyStamps_;   // per key number: the last dictionary that used it
+    quint64 dictionaries_ = 0;
+    qint64 maxNodes_ = 0;
+    Ref root_ = 0;
+    QString error_;
+    mutable QHash<Ref, QVariant> sharedValues_;
+};

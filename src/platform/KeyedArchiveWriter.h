@@ -1,0 +1,97 @@
+#pragma once
+
+#include "BinaryPlistWriter.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <deque>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Builds a keyed archive value by value, so that a caller with many records can write them without
+// first making a QVariant tree of them (KeyedArchive::archive is this writer over a tree).
+//
+// Every value answers its archive object number (a Ref). Equal texts and equal numbers are stored
+// once. A collection takes its number with reserve() before its members are written, as the archiver
+// numbers them, and is filled with setDictionary() / setArray() once they are.
+class KeyedArchiveWriter {
+public:
+    using Ref = quint64;
+
+    Ref string(const QString &text);
+    Ref integer(qint64 value);
+    Ref real(double value);
+    Ref boolean(bool value);
+    Ref data(const QByteArray &bytes);
+
+    // Any value KeyedArchive::archive takes, found at nesting level `depth` (the root is level 1).
+    // Nothing when it cannot be stored; error() says why.
+    std::optional<Ref> value(const QVariant &value, int depth);
+
+    Ref reserve();
+    void setDictionary(Ref at, std::span<const Ref> keys, std::span<const Ref> values);
+    void setArray(Ref at, std::span<const Ref> values);
+
+    // The archive with `root` as its root object; nothing when a reserved collection was never filled
+    // or the archive would hold more objects than its references can count.
+    std::optional<QByteArray> finish(Ref root);
+
+    const QString &error() const { return error_; }
+
+private:
+    static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
+
+    template <typename Map>
+    std::optional<Ref> dictionary(const Map &map, int depth);
+    template <typename List>
+    std::optional<Ref> array(const List &list, int depth);
+    std::optional<Ref> fail(const QString &text)
+    {
+        error_ = text;
+        return std::nullopt;
+    }
+    Ref place(quint32 plistObject)
+    {
+        table_.push_back(plistObject);
+        return table_.size() - 1;
+    }
+    Ref keyString(const QString &text);
+    quint32 uidObject(Ref uid);
+    const std::vector<quint32> &uidObjects(std::span<const Ref> uids);
+    Ref classRef(bool dictionary);
+    quint32 formatKey(quint32 &slot, const char *text)
+    {
+        if (slot == kNone)
+            slot = plist_.addAscii(text);
+        return slot;
+    }
+
+    // Member lists of the collections being written, one per nesting level so that nested ones do not
+    // clobber each other; reused from one collection to the next.
+    struct Scratch {
+        std::vector<Ref> keys;
+        std::vector<Ref> values;
+        std::vector<const QVariant *> pending;
+    };
+    Scratch &scratch(int depth);
+
+    BinaryPlistWriter plist_;
+    std::vector<quint32> table_{plist_.addAscii("$null")};   // the property list object of each archive object
+    qsizetype unfilled_ = 0;
+    std::vector<quint32> uids_;   // property list object of each UID value, made on first use
+    std::vector<quint32> uidScratch_;
+    std::deque<Scratch> scratch_;   // a deque: growing it leaves the outer levels where they are
+    QHash<QString, Ref> strings_;
+    QHash<QString, Ref> keyStrings_;   // the few texts used as keys, looked up on every dictionary
+    QHash<qint64, Ref> integers_;
+    QHash<quint64, Ref> reals_;   // by bit pattern, so 0.0 and -0.0 stay apart
+    Ref bools_[2] = {0, 0};
+    Ref dictionaryClass_ = 0, arrayClass_ = 0;
+    quint32 keysKey_ = kNone, objectsKey_ = kNone, classKey_ = kNone;
+    QString error_;
+};
