@@ -7,6 +7,7 @@
 #include "HlvnParser.h"
 #include "Localization.h"
 #include "Log.h"
+#include "RenderedPageBodies.h"
 #include "SEOManager.h"
 #include "URLEncoding.h"
 #include "UserDefaults.h"
@@ -119,7 +120,7 @@ void VaraZadorirHub::extractLinks(const Record &page)
             const std::optional<QByteArray> data = page->getData();
             if (data)
                 parser = HlvnParser::initWithData(*data, true, checkNoIndex, controlState(CrawlControl::imgButton) == 1,
-                                                  getDetectedEncoding(),
+                                                  RenderedPageBodies::bodyEncoding(*page, getDetectedEncoding()),
                                                   page->isStartingPoint() && (plainTextMode || isXml));
         }
         if (!parser) {

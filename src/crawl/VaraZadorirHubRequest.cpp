@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <cmath>
 
 namespace {
 
@@ -267,6 +268,9 @@ std::optional<HttpRequest> VaraZadorirHub::requestFor(const Record &record)
         auto copy = std::make_shared<QNetworkRequest>(request.url);
         for (const auto &header : request.headers)
             copy->setRawHeader(header.first, header.second);
+        // The renderer gives up on a page after the crawl's own time-out.
+        if (request.timeoutSeconds > 0)
+            copy->setTransferTimeout(int(std::lround(request.timeoutSeconds * 1000.0)));
         record->setRunJS(copy);
     }
     record->setSentRequest();

@@ -6,6 +6,7 @@
 #include "HlvnParser.h"
 #include "HlvnPatternMatcher.h"
 #include "Log.h"
+#include "RenderedPageBodies.h"
 #include "URLEncoding.h"
 #include "UserDefaults.h"
 
@@ -191,7 +192,9 @@ bool VaraZadorirHub::performSoft404CheckOnThisUrl(const Record &record)
     if (!data)
         return false;
     const std::unique_ptr<HlvnParser> parser =
-        HlvnParser::initWithData(*data, false, false, false, getDetectedEncoding(), plainTextMode);
+        HlvnParser::initWithData(*data, false, false, false,
+                                 RenderedPageBodies::bodyEncoding(*record, getDetectedEncoding()),
+                                 plainTextMode);
     if (!parser)
         return false;
     const QString text = parser->getTitle().value_or(QString()) + u' ' + parser->getTextContent();

@@ -4,6 +4,7 @@
 #include "HttpStatusText.h"
 #include "Localization.h"
 #include "Log.h"
+#include "RenderedPageBodies.h"
 #include "TextEncoding.h"
 #include "URLEncoding.h"
 #include "UserDefaults.h"
@@ -572,7 +573,8 @@ void VaraZadorirUrl::connectionDidFinishLoading(myNSURLConnection *connection)
     const std::optional<QByteArray> body = getData();
     if (!isStartingPoint() && !image && !pdf && reader && body && reader->pageIsMetaRefresh(*body)) {
         const HlvnMetaRefreshReader::Reading reading =
-            reader->readFirstHref(*body, owner ? owner->getDetectedEncoding() : 0);
+            reader->readFirstHref(*body,
+                                  RenderedPageBodies::bodyEncoding(*this, owner ? owner->getDetectedEncoding() : 0));
         if (reading.parsed) {
             const std::optional<StrictUrl> target =
                 reading.href ? makeNSURLFromString(*reading.href, getActualLinkUrl()) : std::nullopt;

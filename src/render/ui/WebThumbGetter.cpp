@@ -39,6 +39,28 @@ void post(std::function<void()> call)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
 }
 
+// The document's markup as the record gets it: UTF-8 bytes, so a charset the page declares is made to
+// say UTF-8, as a browser's "save page" does. Otherwise whoever reads the body would take the page's
+// own word (say ISO-8859-1) over the bytes. The live document is left alone: a copy is changed.
+QString serialiseAsUtf8Script()
+{
+    return QStringLiteral(
+        "(function () {"
+        "  var root = document.documentElement;"
+        "  if (!root) return '';"
+        "  var copy = root.cloneNode(true);"
+        "  var metas = copy.getElementsByTagName('meta');"
+        "  for (var i = 0; i < metas.length; ++i) {"
+        "    var meta = metas[i];"
+        "    if (meta.hasAttribute('charset')) meta.setAttribute('charset', 'utf-8');"
+        "    var equiv = meta.getAttribute('http-equiv');"
+        "    if (equiv && equiv.toLowerCase() === 'content-type')"
+        "      meta.setAttribute('content', 'text/html; charset=utf-8');"
+        "  }"
+        "  return copy.outerHTML;"
+        "})()");
+}
+
 } // namespace
 
 double WebThumbGetter::settleDelaySeconds()
@@ -128,6 +150,15 @@ void WebThumbGetter::loadingChanged(const QWebEngineLoadingInfo &info)
         armSettleTimer();
         break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
+        // A page the server sent with an error status (a 404 page, say) is a document like any other:
+        // the engine calls its load failed, yet it is shown and its scripts run.
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && !info.isErrorPage()) {
+            hsLog(3, QStringLiteral("didFinishLoadForFrame"));
+            armSettleTimer();
+            break;
+        }
+        --_webViewLoads;
+        break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         --_webViewLoads;
         break;
@@ -215,7 +246,7 @@ void WebThumbGetter::takeMarkup(int graceMs, std::function<void(const QString &)
         *finished = true;
         done(markup);
     };
-    page->runJavaScript(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"),
+    page->runJavaScript(serialiseAsUtf8Script(),
                         QWebEngineScript::ApplicationWorld, [once](const QVariant &value) { once(value.toString()); });
     if (graceMs >= 0)
         QTimer::singleShot(graceMs, QCoreApplication::instance(), [once] { once(QString()); });

@@ -66,7 +66,8 @@ private:
     void armSettleTimer();
     void webViewActuallyFinished();
     void haveWeTimedOut();
-    // The outer HTML of the document element, read in a script world of its own so that the page's
+    // The outer HTML of the document element, with its charset declaration saying UTF-8, read in a
+    // script world of its own so that the page's
     // scripts cannot change what is read. `done` runs once, with "" when no document is left or the
     // page does not answer within `graceMs` (< 0: no limit).
     void takeMarkup(int graceMs, std::function<void(const QString &)> done);
