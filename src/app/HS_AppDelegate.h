@@ -232,6 +232,7 @@ private:
     void openProjectData(const KeyedArchiveReader &archive);
     static std::optional<QString> validateProject(const KeyedArchiveReader &archive);
     PageList createCollectionFromArchive(const KeyedArchiveReader &archive, quint64 list);
+    MatchList createMatchesFromArchive(const KeyedArchiveReader &archive, quint64 list) const;
 
     SiteState m_old;
     SiteState m_new;

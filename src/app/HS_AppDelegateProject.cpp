@@ -472,61 +472,127 @@ QVariantList HS_AppDelegate::matchArrayForExport() const
     return saved;
 }
 
+namespace {
+
+// The keys of a match dictionary the record models; every other key is kept as it came.
+enum MatchKey { FromStatus, Selected, Confidence, MatchStatus, Verified, Custom, External, FromActual, ToActual,
+                Dropped, MatchKeyCount };
+
+const QHash<QString, int> &matchKeys()
+{
+    static const QHash<QString, int> keys = {
+        {MatchRecord::kFromStatus, FromStatus}, {MatchRecord::kSelected, Selected},
+        {MatchRecord::kConfidence, Confidence}, {MatchRecord::kStatus, MatchStatus},
+        {MatchRecord::kVerified, Verified}, {MatchRecord::kCustom, Custom}, {MatchRecord::kExternal, External},
+        {MatchRecord::kFromActual, FromActual}, {MatchRecord::kToActual, ToActual},
+        // Made again from the pages, not kept.
+        {MatchRecord::kFrom, Dropped}, {MatchRecord::kTo, Dropped}, {MatchRecord::kFromTitle, Dropped},
+        {MatchRecord::kToTitle, Dropped}, {MatchRecord::kFromRelative, Dropped}, {MatchRecord::kToRelative, Dropped}};
+    return keys;
+}
+
+// The pages of a site by the address a match names them with; later pages with the same address
+// replace earlier ones.
+QHash<QString, HS_AppDelegate::Page> pagesByAddress(const std::optional<HS_AppDelegate::PageList> &collection)
+{
+    QHash<QString, HS_AppDelegate::Page> pages;
+    if (!collection)
+        return pages;
+    pages.reserve(collection->size());
+    for (const HS_AppDelegate::Page &page : *collection)
+        if (page)
+            pages.insert(page->getActualLinkUrl(), page);
+    return pages;
+}
+
+// A match record made again from its modelled values and the keys it does not model.
+HS_AppDelegate::Match matchFromValues(const QVariant (&v)[MatchKeyCount], QVariantMap otherKeys,
+                                      const QHash<QString, HS_AppDelegate::Page> &oldPages,
+                                      const QHash<QString, HS_AppDelegate::Page> &newPages)
+{
+    auto match = std::make_shared<MatchRecord>();
+    match->fromstatus = textValue(v[FromStatus]).value_or(QString());
+    match->selected = boolValue(v[Selected]);
+    match->confidence = static_cast<float>(numberValue(v[Confidence]));
+    match->confidenceIsFloat =
+        v[Confidence].typeId() == QMetaType::Double || v[Confidence].typeId() == QMetaType::Float;
+    match->status = textValue(v[MatchStatus]);
+    if (isNumber(v[Verified]))
+        match->verified = boolValue(v[Verified]);
+    if (isNumber(v[Custom]))
+        match->custom = boolValue(v[Custom]);
+    if (isNumber(v[External]))
+        match->external = boolValue(v[External]);
+    match->fromActual = textValue(v[FromActual]);
+    match->toActual = textValue(v[ToActual]);
+    match->otherKeys = std::move(otherKeys);
+    if (match->fromActual) {
+        if (const HS_AppDelegate::Page page = oldPages.value(*match->fromActual))
+            match->from = page;
+        else
+            hsLog(1, QStringLiteral("unable to find from lcurl %1").arg(*match->fromActual));
+    }
+    if (match->toActual) {
+        if (const HS_AppDelegate::Page page = newPages.value(*match->toActual))
+            match->to = page;
+        else
+            hsLog(1, QStringLiteral("unable to find to lcurl %1").arg(*match->toActual));
+    }
+    return match;
+}
+
+} // namespace
+
 HS_AppDelegate::MatchList HS_AppDelegate::createMatchesFromSavedData(const QVariantList &saved) const
 {
-    // Later pages with the same address replace earlier ones.
-    QHash<QString, Page> oldPages;
-    for (const Page &page : m_old.collection.value_or(PageList()))
-        if (page)
-            oldPages.insert(page->getActualLinkUrl(), page);
-    QHash<QString, Page> newPages;
-    for (const Page &page : m_new.collection.value_or(PageList()))
-        if (page)
-            newPages.insert(page->getActualLinkUrl(), page);
-
-    static const QStringList modelled = {
-        MatchRecord::kFrom, MatchRecord::kTo, MatchRecord::kFromStatus, MatchRecord::kSelected,
-        MatchRecord::kConfidence, MatchRecord::kStatus, MatchRecord::kVerified, MatchRecord::kCustom,
-        MatchRecord::kExternal, MatchRecord::kFromTitle, MatchRecord::kToTitle, MatchRecord::kFromRelative,
-        MatchRecord::kToRelative, MatchRecord::kFromActual, MatchRecord::kToActual};
-
+    const QHash<QString, Page> oldPages = pagesByAddress(m_old.collection);
+    const QHash<QString, Page> newPages = pagesByAddress(m_new.collection);
+    const QHash<QString, int> &keys = matchKeys();
     MatchList matches;
     matches.reserve(saved.size());
+    QVariant v[MatchKeyCount];
     for (const QVariant &item : saved) {
+        for (QVariant &value : v)
+            value = QVariant();
+        QVariantMap otherKeys;
         const QVariantMap d = item.toMap();
-        auto match = std::make_shared<MatchRecord>();
-        match->fromstatus = textValue(d.value(MatchRecord::kFromStatus)).value_or(QString());
-        match->selected = boolValue(d.value(MatchRecord::kSelected));
-        const QVariant confidence = d.value(MatchRecord::kConfidence);
-        match->confidence = static_cast<float>(numberValue(confidence));
-        match->confidenceIsFloat =
-            confidence.typeId() == QMetaType::Double || confidence.typeId() == QMetaType::Float;
-        match->status = textValue(d.value(MatchRecord::kStatus));
-        if (isNumber(d.value(MatchRecord::kVerified)))
-            match->verified = boolValue(d.value(MatchRecord::kVerified));
-        if (isNumber(d.value(MatchRecord::kCustom)))
-            match->custom = boolValue(d.value(MatchRecord::kCustom));
-        if (isNumber(d.value(MatchRecord::kExternal)))
-            match->external = boolValue(d.value(MatchRecord::kExternal));
-        match->fromActual = textValue(d.value(MatchRecord::kFromActual));
-        match->toActual = textValue(d.value(MatchRecord::kToActual));
         for (auto it = d.cbegin(); it != d.cend(); ++it) {
-            if (!modelled.contains(it.key()))
-                match->otherKeys.insert(it.key(), it.value());
-        }
-        if (match->fromActual) {
-            if (const Page page = oldPages.value(*match->fromActual))
-                match->from = page;
+            const auto found = keys.constFind(it.key());
+            if (found == keys.constEnd())
+                otherKeys.insert(otherKeys.cend(), it.key(), it.value());
             else
-                hsLog(1, QStringLiteral("unable to find from lcurl %1").arg(*match->fromActual));
+                v[*found] = it.value();
         }
-        if (match->toActual) {
-            if (const Page page = newPages.value(*match->toActual))
-                match->to = page;
+        matches.append(matchFromValues(v, std::move(otherKeys), oldPages, newPages));
+    }
+    return matches;
+}
+
+HS_AppDelegate::MatchList HS_AppDelegate::createMatchesFromArchive(const KeyedArchiveReader &archive, quint64 list) const
+{
+    const QHash<QString, Page> oldPages = pagesByAddress(m_old.collection);
+    const QHash<QString, Page> newPages = pagesByAddress(m_new.collection);
+    const QHash<QString, int> &keys = matchKeys();
+    std::vector<int> matchKeyOf(size_t(archive.keyCount()));
+    for (int n = 0; n < archive.keyCount(); ++n)
+        matchKeyOf[size_t(n)] = keys.value(archive.keyText(n), -1);
+    MatchList matches;
+    matches.reserve(archive.count(list));
+    QVariant v[MatchKeyCount];
+    for (qsizetype i = 0; i < archive.count(list); ++i) {
+        for (QVariant &value : v)
+            value = QVariant();
+        QVariantMap otherKeys;
+        const KeyedArchiveReader::Ref d = archive.element(list, i);
+        for (qsizetype j = 0; j < archive.count(d); ++j) {
+            const int number = archive.keyNumber(archive.key(d, j));
+            const int k = matchKeyOf[size_t(number)];
+            if (k < 0)
+                otherKeys.insert(archive.keyText(number), archive.value(archive.member(d, j)));
             else
-                hsLog(1, QStringLiteral("unable to find to lcurl %1").arg(*match->toActual));
+                v[k] = archive.value(archive.member(d, j));
         }
-        matches.append(match);
+        matches.append(matchFromValues(v, std::move(otherKeys), oldPages, newPages));
     }
     return matches;
 }
@@ -687,7 +753,7 @@ bool HS_AppDelegate::openFile(const QString &path)
 
 void HS_AppDelegate::openProjectData(const KeyedArchiveReader &archive)
 {
-    // The page lists are made straight from the archive; the settings and matches from their values.
+    // The page and match lists are made straight from the archive, the settings from their values.
     std::optional<KeyedArchiveReader::Ref> oldList, newList, matchList;
     QVariantMap settings;
     const KeyedArchiveReader::Ref root = archive.root();
@@ -717,7 +783,7 @@ void HS_AppDelegate::openProjectData(const KeyedArchiveReader &archive)
         hsLog(2, QStringLiteral("loaded newCollection with %1 pages").arg(m_new.collection->size()));
     }
     if (matchList) {
-        m_matches = createMatchesFromSavedData(archive.value(*matchList).toList());
+        m_matches = createMatchesFromArchive(archive, *matchList);
         hsLog(2, QStringLiteral("loaded %1 match records").arg(m_matches.size()));
     }
     loadSettingsFromSavedData(settings);

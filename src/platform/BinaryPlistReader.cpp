@@ -8,14 +8,6 @@ namespace {
 constexpr quint64 kHeaderSize = 8;
 constexpr quint64 kTrailerSize = 32;
 
-quint64 readBigEndian(const unsigned char *p, int width)
-{
-    quint64 v = 0;
-    for (int i = 0; i < width; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 } // namespace
 
 std::optional<QString> BinaryPlistReader::open(const QByteArray &bytes)
@@ -42,8 +34,6 @@ std::optional<QString> BinaryPlistReader::open(const QByteArray &bytes)
         return QStringLiteral("the binary property list has a damaged offset table");
     return std::nullopt;
 }
-
-quint64 BinaryPlistReader::ref(quint64 at) const { return readBigEndian(data_ + at, refSize_); }
 
 std::optional<QString> BinaryPlistReader::object(quint64 index, Object &out) const
 {

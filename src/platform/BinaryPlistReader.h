@@ -35,6 +35,21 @@ public:
     quint64 dictionaryKey(const Object &dict, quint64 i) const { return arrayMember(dict, i); }
     quint64 dictionaryValue(const Object &dict, quint64 i) const { return arrayMember(dict, dict.count + i); }
 
+    // The value of a well-formed UID object; nothing for anything else (object() then says what is wrong).
+    // The quick way through reference lists, which are nearly all UIDs.
+    std::optional<quint64> uidObject(quint64 index) const
+    {
+        if (index >= objectCount_)
+            return std::nullopt;
+        const quint64 offset = readBigEndian(data_ + tableOffset_ + index * quint64(offsetSize_), offsetSize_);
+        if (offset < 8 || offset >= objectsEnd_ || (data_[offset] >> 4) != 0x8)
+            return std::nullopt;
+        const int width = (data_[offset] & 0x0F) + 1;
+        if (width > 8 || offset + 1 + quint64(width) > objectsEnd_)
+            return std::nullopt;
+        return readBigEndian(data_ + offset + 1, width);
+    }
+
     // The value under an ASCII key of a dictionary; nothing when absent.
     std::optional<quint64> lookup(const Object &dict, const char *key) const;
 
@@ -48,7 +63,14 @@ public:
     bool boolean(const Object &o) const { return o.count != 0; }
 
 private:
-    quint64 ref(quint64 at) const;
+    quint64 ref(quint64 at) const { return readBigEndian(data_ + at, refSize_); }
+    static quint64 readBigEndian(const unsigned char *p, int width)
+    {
+        quint64 v = 0;
+        for (int i = 0; i < width; ++i)
+            v = (v << 8) | p[i];
+        return v;
+    }
 
     const unsigned char *data_ = nullptr;
     quint64 size_ = 0;

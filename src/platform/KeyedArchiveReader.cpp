@@ -13,6 +13,7 @@ namespace {
 using PlistKind = BinaryPlistReader::Kind;
 
 const char kArchiverName[] = "NSKeyedArchiver";
+const char *const kFieldNames[] = {"$class", "NS.keys", "NS.objects", "NS.string", "NS.bytes", "NS.data"};
 
 } // namespace
 
@@ -61,6 +62,7 @@ std::optional<QString> KeyedArchiveReader::open(const QByteArray &bytes)
     keyNumbers_.clear();
     keyStamps_.clear();
     sharedValues_.clear();
+    fieldCache_.fill(FieldSlot());
     error_.clear();
     root_ = plist_.uid(rootRef);
     if (root_ == 0)
@@ -69,6 +71,7 @@ std::optional<QString> KeyedArchiveReader::open(const QByteArray &bytes)
     // Without shared collections a tree has at most one value per byte of input; the margin leaves room
     // for the little sharing a real archiver does, but not for a small file that fans out exponentially.
     maxNodes_ = 1000000 + 4 * qint64(bytes_.size());
+    members_.reserve(size_t(std::min<qint64>(2 * qint64(objects_.size()), maxNodes_)));
     if (!check(root_, 1))
         return error_;
     return std::nullopt;
@@ -81,17 +84,45 @@ bool KeyedArchiveReader::plistObject(quint64 index, BinaryPlistReader::Object &o
     return true;
 }
 
-bool KeyedArchiveReader::uidList(Ref uid, const BinaryPlistReader::Object &object, const char *key,
+signed char KeyedArchiveReader::fieldOf(quint64 plistKey)
+{
+    FieldSlot &slot = fieldCache_[plistKey % fieldCache_.size()];
+    if (slot.key == plistKey + 1)
+        return slot.field;
+    signed char field = NotAField;
+    for (int f = 0; f < FieldCount; ++f) {
+        if (plist_.isAscii(plistKey, kFieldNames[f])) {
+            field = static_cast<signed char>(f);
+            break;
+        }
+    }
+    slot = {plistKey + 1, field};
+    return field;
+}
+
+std::optional<quint64> KeyedArchiveReader::field(const BinaryPlistReader::Object &object, Field wanted)
+{
+    for (quint64 i = 0; i < object.count; ++i)
+        if (fieldOf(plist_.dictionaryKey(object, i)) == wanted)
+            return plist_.dictionaryValue(object, i);
+    return std::nullopt;
+}
+
+bool KeyedArchiveReader::uidList(Ref uid, const BinaryPlistReader::Object &object, Field key,
                                  BinaryPlistReader::Object &list)
 {
-    const std::optional<quint64> at = plist_.lookup(object, key);
+    const std::optional<quint64> at = field(object, key);
     if (!at || !plistObject(*at, list) || list.kind != PlistKind::Array)
-        return fail(QStringLiteral("Object %1 of the keyed archive has no \"%2\" list.").arg(uid).arg(QLatin1String(key)));
+        return fail(QStringLiteral("Object %1 of the keyed archive has no \"%2\" list.").arg(uid).arg(QLatin1String(kFieldNames[key])));
     return true;
 }
 
 bool KeyedArchiveReader::uidAt(Ref uid, const BinaryPlistReader::Object &list, quint64 i, Ref &out)
 {
+    if (const std::optional<quint64> ref = plist_.uidObject(plist_.arrayMember(list, i))) {
+        out = *ref;
+        return true;
+    }
     BinaryPlistReader::Object member;
     if (!plistObject(plist_.arrayMember(list, i), member))
         return false;
@@ -104,7 +135,7 @@ bool KeyedArchiveReader::uidAt(Ref uid, const BinaryPlistReader::Object &list, q
 bool KeyedArchiveReader::classOf(Ref uid, const BinaryPlistReader::Object &object, signed char &kind, QString &name)
 {
     BinaryPlistReader::Object ref;
-    const std::optional<quint64> at = plist_.lookup(object, "$class");
+    const std::optional<quint64> at = field(object, ClassField);
     if (!at || !plistObject(*at, ref) || ref.kind != PlistKind::Uid)
         return fail(QStringLiteral("Object %1 of the keyed archive has no class.").arg(uid));
     const quint64 classUid = plist_.uid(ref);
@@ -224,7 +255,7 @@ bool KeyedArchiveReader::checkObject(Ref uid, const BinaryPlistReader::Object &o
     switch (kind) {
     case DictionaryClass: {
         BinaryPlistReader::Object keys, values;
-        if (!uidList(uid, object, "NS.keys", keys) || !uidList(uid, object, "NS.objects", values))
+        if (!uidList(uid, object, KeysField, keys) || !uidList(uid, object, ObjectsField, values))
             return false;
         if (keys.count != values.count)
             return fail(QStringLiteral("Dictionary %1 of the keyed archive has %2 keys but %3 values.")
@@ -276,7 +307,7 @@ bool KeyedArchiveReader::checkObject(Ref uid, const BinaryPlistReader::Object &o
     }
     case ArrayClass: {
         BinaryPlistReader::Object values;
-        if (!uidList(uid, object, "NS.objects", values))
+        if (!uidList(uid, object, ObjectsField, values))
             return false;
         const quint64 first = members_.size();
         members_.resize(first + values.count);
@@ -293,7 +324,7 @@ bool KeyedArchiveReader::checkObject(Ref uid, const BinaryPlistReader::Object &o
     }
     case StringClass: {
         BinaryPlistReader::Object text;
-        const std::optional<quint64> at = plist_.lookup(object, "NS.string");
+        const std::optional<quint64> at = field(object, StringField);
         if (!at || !plistObject(*at, text) || (text.kind != PlistKind::AsciiString && text.kind != PlistKind::Utf16String))
             return fail(QStringLiteral("String object %1 of the keyed archive has no text.").arg(uid));
         info.kind = Kind::String;
@@ -302,9 +333,9 @@ bool KeyedArchiveReader::checkObject(Ref uid, const BinaryPlistReader::Object &o
     }
     case DataClass: {
         BinaryPlistReader::Object bytes;
-        std::optional<quint64> at = plist_.lookup(object, "NS.bytes");
+        std::optional<quint64> at = field(object, BytesField);
         if (!at)
-            at = plist_.lookup(object, "NS.data");
+            at = field(object, DataField);
         if (!at || !plistObject(*at, bytes) || bytes.kind != PlistKind::Data)
             return fail(QStringLiteral("Data object %1 of the keyed archive has no bytes.").arg(uid));
         info.kind = Kind::Data;
@@ -346,7 +377,9 @@ QVariant KeyedArchiveReader::leaf(const Info &info) const
 QVariant KeyedArchiveReader::value(Ref object) const
 {
     const Info &info = info_[object];
-    if (info.shared) {
+    // Shared texts, bytes and collections are made once; numbers are cheaper made again than looked up.
+    const bool cached = info.shared && info.kind != Kind::Integer && info.kind != Kind::Real && info.kind != Kind::Bool;
+    if (cached) {
         if (auto it = sharedValues_.constFind(object); it != sharedValues_.constEnd())
             return *it;
     }
@@ -372,7 +405,7 @@ QVariant KeyedArchiveReader::value(Ref object) const
         out = leaf(info);
         break;
     }
-    if (info.shared)
+    if (cached)
         sharedValues_.insert(object, out);
     return out;
 }

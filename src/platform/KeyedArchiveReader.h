@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,12 @@ private:
     enum : unsigned char { Unseen, Open, Done };
     enum : signed char { UnknownClass = -1, DictionaryClass, ArrayClass, StringClass, DataClass, NumberClass, OtherClass };
     static constexpr quint64 kNoKey = ~quint64(0);
+    // The keys of the archiver's own object dictionaries.
+    enum Field : signed char { NotAField = -1, ClassField, KeysField, ObjectsField, StringField, BytesField, DataField, FieldCount };
+    struct FieldSlot {
+        quint64 key = 0;   // property list object + 1; 0 for an empty slot
+        signed char field = NotAField;
+    };
 
     struct Info {
         qint64 nodes = 0;     // values the object's tree holds, shared ones counted each time
@@ -65,7 +72,9 @@ private:
     bool check(Ref uid, int depth);
     bool checkObject(Ref uid, const BinaryPlistReader::Object &object, int depth);
     bool classOf(Ref uid, const BinaryPlistReader::Object &object, signed char &kind, QString &name);
-    bool uidList(Ref uid, const BinaryPlistReader::Object &object, const char *key, BinaryPlistReader::Object &list);
+    signed char fieldOf(quint64 plistKey);
+    std::optional<quint64> field(const BinaryPlistReader::Object &object, Field wanted);
+    bool uidList(Ref uid, const BinaryPlistReader::Object &object, Field key, BinaryPlistReader::Object &list);
     bool uidAt(Ref uid, const BinaryPlistReader::Object &list, quint64 i, Ref &out);
     bool child(Ref parent, Ref uid, int depth);
     bool addChild(Info &parent, Ref child);
@@ -91,4 +100,7 @@ private:
     Ref root_ = 0;
     QString error_;
     mutable QHash<Ref, QVariant> sharedValues_;
+    // What each recently seen dictionary key is: archivers write the few field names once and refer
+    // to them from every object.
+    std::array<FieldSlot, 64> fieldCache_{};
 };
