@@ -51,6 +51,7 @@ bool ConsoleReader::start(int targetFd)
     ::close(data[1]);
     m_targetFd = targetFd;
     m_wakeWriteFd = wake[1];
+    m_wakeReadFd = wake[0];
     m_thread = std::thread([this, readFd = data[0], wakeFd = wake[0]] { readLoop(readFd, wakeFd); });
     return true;
 }
@@ -70,6 +71,7 @@ void ConsoleReader::stop()
     }
     m_thread.join();
     closeFd(m_wakeWriteFd);
+    closeFd(m_wakeReadFd);
     m_targetFd = -1;
 }
 
@@ -107,6 +109,7 @@ void ConsoleReader::readLoop(int readFd, int wakeFd)
     const QString rest = decoder.flush();
     if (!rest.isEmpty())
         emit textRead(rest);
+    // The wake pipe stays open until stop() has written to it: the reader may end first (at the end of
+    // the data), and writing into a pipe without a reader would raise SIGPIPE.
     ::close(readFd);
-    ::close(wakeFd);
 }

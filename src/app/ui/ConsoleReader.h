@@ -33,4 +33,5 @@ private:
     int m_targetFd = -1;
     int m_savedFd = -1;
     int m_wakeWriteFd = -1;
+    int m_wakeReadFd = -1;  // closed by stop() after the reader has ended, never by the reader
 };
