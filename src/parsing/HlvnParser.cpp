@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <array>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,223 @@ const bool *byteMatters(bool inTag, bool formWatch, bool srcWatch, bool outsideS
                     (inComment ? 16 : 0) | (hrefWatch ? 32 : 0);
     return tables[key].data();
 }
+
+// A '/' in a tag starts the self-close and the "/style" recognisers. When the bytes after it make both
+// fail at a byte that is not '/' (which they would ignore) and not a '>' closing the tag, both are idle
+// again after that byte, as the full path leaves them; the self-close failure also resets the
+// "<script" recogniser, which the caller does at once.
+[[gnu::noinline]] bool slashIsQuiet(const unsigned char *data, qint64 i, qint64 l)
+{
+    static constexpr char style[] = "style";
+    qint64 j = i + 1;
+    int k = 0;
+    while (k < 5 && j < l && matches(data[j], style[k]))
+        ++j, ++k;
+    if (j == l || k == 5)
+        return false;
+    const unsigned char f = data[j];
+    return f != '/' && !(k == 0 && f == '>');
+}
+
+// Scanner whitespace starts the href recogniser of an anchor, area or link tag. When the run is
+// followed by a byte other than 'h' or '<' (at which the tag's flags drop before the recogniser runs),
+// that byte puts it back to idle, so the run changes nothing but the text. Answers the end of the run,
+// or -1 when the full path must see it.
+[[gnu::noinline]] qint64 quietSpaceRunEnd(const unsigned char *data, qint64 i, qint64 l)
+{
+    qint64 j = i + 1;
+    while (j < l && isScannerSpace(data[j]))
+        ++j;
+    if (j == l || data[j] == '<' || matches(data[j], 'h'))
+        return -1;
+    return j;
+}
+
+// Recognisers of an element start that allow whitespace after '<' and end in a terminating byte.
+[[gnu::always_inline]] inline bool sectionRec(int &state, unsigned char c, const char *name, int nameLength)
+{
+    // state 0 wait '<'; 1 after '<' (whitespace kept); 2.. name characters; 2+len terminator.
+    if (state == 0) {
+        if (c == '<')
+            state = 1;
+        return false;
+    }
+    if (state == 1 && isWhitespaceSet(c))
+        return false;
+    const int k = state - 1;
+    if (k < nameLength) {
+        state = matches(c, name[k]) ? state + 1 : 0;
+        return false;
+    }
+    state = 0;
+    return c == '>' || isWhitespaceSet(c);
+}
+
+// Copies of the body pass's element recognisers (the ones that start with '<' or "</"), run ahead
+// over the bytes after a '<' to learn whether they all fall back to idle without doing anything.
+struct ElementRecognisers {
+    struct Settings {
+        bool open;  // outside scripts, styles and comments
+        bool checkImages, ignoreNav, ignoreHeader, headEndedNormally, seoOn;
+        int key() const
+        {
+            return int(open) | int(checkImages) << 1 | int(ignoreNav) << 2 | int(ignoreHeader) << 3 |
+                   int(headEndedNormally) << 4 | int(seoOn) << 5;
+        }
+    };
+    int cs, ss, st, se, an, im, no, nc, ho, hc, fo, fc, lt, ca, fr, fm, hO, hC;
+
+    enum Step { Alive, Idle, Stop };
+
+    // One byte, as the full path runs each recogniser (no completion is expected). Stop: one of them
+    // would complete, or a '<' that one of them would then ignore.
+    Step step(unsigned char c, const Settings &k)
+    {
+        bool done = false;
+        if (cs)
+            done |= recognise(cs, c, "<!--");
+        if (ss) {
+            if (matches(c, "<script"[ss]))
+                done |= ++ss == 7;
+            else
+                ss = 0;
+        }
+        if (st)
+            done |= recognise(st, c, "<style");
+        if (se)
+            done |= recognise(se, c, "</script", 1u << 1);
+        if (k.open) {
+            if (an) {
+                if (an == 1) {
+                    if (matches(c, 'a'))
+                        an = 2;
+                    else if (!isScannerSpace(c))
+                        an = 0;
+                } else {
+                    done |= isScannerSpace(c) || matches(c, 'r');
+                    an = 0;
+                }
+            }
+            if (im && k.checkImages)
+                done |= recognise(im, c, "<img", 1u << 1);
+            if (k.ignoreNav) {
+                if (no)
+                    done |= sectionRec(no, c, "nav", 3);
+                if (nc)
+                    done |= sectionRec(nc, c, "/nav", 4);
+            }
+            if (k.ignoreHeader) {
+                if (ho)
+                    done |= sectionRec(ho, c, "header", 6);
+                if (hc)
+                    done |= sectionRec(hc, c, "/header", 7);
+                if (fo)
+                    done |= sectionRec(fo, c, "footer", 6);
+                if (fc)
+                    done |= sectionRec(fc, c, "/footer", 7);
+            }
+            if (lt && k.headEndedNormally)
+                done |= recognise(lt, c, "<link", 1u << 1);
+            if (ca)
+                done |= recognise(ca, c, "</a", (1u << 1) | (1u << 2));
+            if (fr)
+                done |= recognise(fr, c, "<frame", 1u << 1);
+            if (fm)
+                done |= recognise(fm, c, "<form", 1u << 1);
+            if (k.seoOn) {
+                if (hO)
+                    done |= recognise(hO, c, "<h", 1u << 1);
+                if (hC)
+                    done |= recognise(hC, c, "</h", (1u << 1) | (1u << 2));
+            }
+        }
+        // A recogniser that fails on '<' would ignore it afterwards: leave that to the full path.
+        if (done || c == '<')
+            return Stop;
+        const int alive = cs | ss | st | se | an | im | no | nc | ho | hc | fo | fc | lt | ca | fr | fm | hO | hC;
+        return alive ? Alive : Idle;
+    }
+
+    // True when the recognisers all fall back to idle over the bytes ahead, completing nothing.
+    bool dieQuietly(const unsigned char *ahead, qint64 n, const Settings &k)
+    {
+        if (ss == 7 || fr == 6 || fm == 5 || hO == 2)
+            return false;
+        for (qint64 j = 0; j < n; ++j) {
+            const Step r = step(ahead[j], k);
+            if (r != Alive)
+                return r == Idle;
+        }
+        return false;
+    }
+
+    // The states right after a '<' read while all of them were idle.
+    static ElementRecognisers afterTagOpen(const Settings &k)
+    {
+        const int o = k.open ? 1 : 0;
+        return {1, 1, 1, 1, o, o & int(k.checkImages), o & int(k.ignoreNav), o & int(k.ignoreNav),
+                o & int(k.ignoreHeader), o & int(k.ignoreHeader), o & int(k.ignoreHeader), o & int(k.ignoreHeader),
+                o & int(k.headEndedNormally), o, o, o, o & int(k.seoOn), o & int(k.seoOn)};
+    }
+    bool operator==(const ElementRecognisers &) const = default;
+};
+
+// The element recognisers right after a '<' met while all were idle, as an automaton over the bytes
+// that follow: its states are the recognisers' combined states, built on first use from step() for
+// each combination of settings. A tag's name then costs one table look-up per byte.
+class TagOpenAutomaton {
+public:
+    static constexpr quint16 kIdle = 0xFFFF, kStop = 0xFFFE;
+
+    static const TagOpenAutomaton &forSettings(const ElementRecognisers::Settings &k)
+    {
+        static std::array<std::once_flag, 64> once;
+        static std::array<std::unique_ptr<TagOpenAutomaton>, 64> built;
+        const int key = k.key();
+        std::call_once(once[key], [&] { built[key].reset(new TagOpenAutomaton(k)); });
+        return *built[key];
+    }
+
+    // True when the recognisers all fall back to idle over the bytes ahead, completing nothing.
+    bool dieQuietly(const unsigned char *ahead, qint64 n) const
+    {
+        quint16 state = 0;
+        for (qint64 j = 0; j < n; ++j) {
+            state = m_next[size_t(state) * 256 + ahead[j]];
+            if (state >= kStop)
+                return state == kIdle;
+        }
+        return false;
+    }
+
+private:
+    explicit TagOpenAutomaton(const ElementRecognisers::Settings &k)
+    {
+        std::vector<ElementRecognisers> states{ElementRecognisers::afterTagOpen(k)};
+        for (size_t i = 0; i < states.size(); ++i) {
+            m_next.resize((i + 1) * 256);
+            for (int c = 0; c < 256; ++c) {
+                ElementRecognisers r = states[i];
+                const ElementRecognisers::Step outcome = r.step(static_cast<unsigned char>(c), k);
+                quint16 target = outcome == ElementRecognisers::Idle ? kIdle : kStop;
+                if (outcome == ElementRecognisers::Alive) {
+                    size_t found = 0;
+                    while (found < states.size() && !(states[found] == r))
+                        ++found;
+                    if (found == states.size())
+                        states.push_back(r);
+                    // Whitespace can keep a state forever, but the combined states stay few; should
+                    // they not, the rest is left to the full path.
+                    target = found < kStop - 1 ? quint16(found) : kStop;
+                }
+                m_next[i * 256 + size_t(c)] = target;
+            }
+            if (states.size() >= kStop)
+                states.resize(kStop - 1);
+        }
+    }
+    std::vector<quint16> m_next;
+};
 
 struct ValueBuffer {
     char bytes[kValueBufferSize];
@@ -1184,26 +1403,6 @@ void HlvnParser::bodyPass(PassState &s)
     auto valueText = [&](const ValueBuffer &v) {
         return unescapedStringFromBuffer(v.bytes, v.count, false, m_useEncoding, v.cut);
     };
-    // Recognisers of an element start that allow whitespace after '<' and end in a terminating byte.
-    auto sectionRec = [](int &state, unsigned char c, const char *name, int nameLength)
-                          __attribute__((always_inline)) -> bool {
-        // state 0 wait '<'; 1 after '<' (whitespace kept); 2.. name characters; 2+len terminator.
-        if (state == 0) {
-            if (c == '<')
-                state = 1;
-            return false;
-        }
-        if (state == 1 && isWhitespaceSet(c))
-            return false;
-        const int k = state - 1;
-        if (k < nameLength) {
-            state = matches(c, name[k]) ? state + 1 : 0;
-            return false;
-        }
-        state = 0;
-        return c == '>' || isWhitespaceSet(c);
-    };
-
     // Fast path. Most bytes change nothing but the text and the word count: every recogniser that
     // could see them is idle and no value is being read. Those bytes are consumed in tight loops; any
     // byte that could start a recogniser (see byteMatters) goes through all the steps below.
@@ -1259,93 +1458,24 @@ void HlvnParser::bodyPass(PassState &s)
     // copies of them over the bytes ahead; when all of them fail that way (none completes, none fails
     // on a '<' that it would then ignore), they are idle at once and the tag's name takes the fast
     // path. Otherwise the bytes go through the full path as usual.
+    const ElementRecognisers::Settings elementSettings{false, checkImages, ignoreNav, ignoreHeader,
+                                                       headEndedNormally, seoOn};
+    ElementRecognisers::Settings openElementSettings = elementSettings;
+    openElementSettings.open = true;
+    const TagOpenAutomaton &tagOpen = TagOpenAutomaton::forSettings(openElementSettings);
     auto elementRecognisersDieQuietly = [&]() -> bool {
-        int cs = s.commentStartRec, ss = scriptStartRec, st = styleRec, se = scriptEndRec;
-        int an = anchorRec, im = imgRec, no = navOpenRec, nc = navCloseRec, ho = headerOpenRec,
-            hc = headerCloseRec, fo = footerOpenRec, fc = footerCloseRec, lt = linkTagRec, ca = closeAnchorRec,
-            fr = frameRec, fm = formRec, hO = headingOpenRec, hC = headingCloseRec;
-        if (ss == 7 || fr == 6 || fm == 5 || hO == 2)
+        ElementRecognisers r{s.commentStartRec, scriptStartRec, styleRec, scriptEndRec, anchorRec, imgRec,
+                             navOpenRec, navCloseRec, headerOpenRec, headerCloseRec, footerOpenRec,
+                             footerCloseRec, linkTagRec, closeAnchorRec, frameRec, formRec, headingOpenRec,
+                             headingCloseRec};
+        ElementRecognisers::Settings settings = elementSettings;
+        settings.open = !isSOC;
+        if (!r.dieQuietly(data + counter, l - counter, settings))
             return false;
-        const bool open = !isSOC;
-        for (qint64 j = counter; j < l; ++j) {
-            const unsigned char c = data[j];
-            bool done = false;
-            auto step = [&](int &state, bool completed) {
-                done |= completed;
-                return state;
-            };
-            // Each recogniser as the full path runs it (no completion is expected).
-            if (cs)
-                step(cs, recognise(cs, c, "<!--"));
-            if (ss) {
-                if (matches(c, "<script"[ss]))
-                    done |= ++ss == 7;
-                else
-                    ss = 0;
-            }
-            if (st)
-                step(st, recognise(st, c, "<style"));
-            if (se)
-                step(se, recognise(se, c, "</script", 1u << 1));
-            if (open) {
-                if (an) {
-                    if (an == 1) {
-                        if (matches(c, 'a'))
-                            an = 2;
-                        else if (!isScannerSpace(c))
-                            an = 0;
-                    } else {
-                        done |= isScannerSpace(c) || matches(c, 'r');
-                        an = 0;
-                    }
-                }
-                if (im && checkImages)
-                    step(im, recognise(im, c, "<img", 1u << 1));
-                if (ignoreNav) {
-                    if (no)
-                        done |= sectionRec(no, c, "nav", 3);
-                    if (nc)
-                        done |= sectionRec(nc, c, "/nav", 4);
-                }
-                if (ignoreHeader) {
-                    if (ho)
-                        done |= sectionRec(ho, c, "header", 6);
-                    if (hc)
-                        done |= sectionRec(hc, c, "/header", 7);
-                    if (fo)
-                        done |= sectionRec(fo, c, "footer", 6);
-                    if (fc)
-                        done |= sectionRec(fc, c, "/footer", 7);
-                }
-                if (lt && headEndedNormally)
-                    step(lt, recognise(lt, c, "<link", 1u << 1));
-                if (ca)
-                    step(ca, recognise(ca, c, "</a", (1u << 1) | (1u << 2)));
-                if (fr)
-                    step(fr, recognise(fr, c, "<frame", 1u << 1));
-                if (fm)
-                    step(fm, recognise(fm, c, "<form", 1u << 1));
-                if (seoOn) {
-                    if (hO)
-                        step(hO, recognise(hO, c, "<h", 1u << 1));
-                    if (hC)
-                        step(hC, recognise(hC, c, "</h", (1u << 1) | (1u << 2)));
-                }
-            }
-            if (done)
-                return false;
-            const int alive = cs | ss | st | se | an | im | no | nc | ho | hc | fo | fc | lt | ca | fr | fm | hO | hC;
-            // A recogniser that fails on '<' would ignore it afterwards: leave that to the full path.
-            if (c == '<')
-                return false;
-            if (!alive) {
-                s.commentStartRec = scriptStartRec = styleRec = scriptEndRec = anchorRec = imgRec = 0;
-                navOpenRec = navCloseRec = headerOpenRec = headerCloseRec = footerOpenRec = footerCloseRec = 0;
-                linkTagRec = closeAnchorRec = frameRec = formRec = headingOpenRec = headingCloseRec = 0;
-                return true;
-            }
-        }
-        return false;
+        s.commentStartRec = scriptStartRec = styleRec = scriptEndRec = anchorRec = imgRec = 0;
+        navOpenRec = navCloseRec = headerOpenRec = headerCloseRec = footerOpenRec = footerCloseRec = 0;
+        linkTagRec = closeAnchorRec = frameRec = formRec = headingOpenRec = headingCloseRec = 0;
+        return true;
     };
 
     // Look-ahead for the two recognisers whose first letter is common in text and tags. An idle
@@ -1384,12 +1514,31 @@ void HlvnParser::bodyPass(PassState &s)
         return true;
     };
 
+    qint64 spaceRunEnd = -1;
+    // A byte the table marks may still go by the fast path when one of the lookaheads above clears it.
+    auto markedButQuiet = [&](unsigned char c, bool hrefWatched) __attribute__((always_inline)) -> bool {
+        if (c == '/') {
+            if (!inTag || !slashIsQuiet(data, counter, l))
+                return false;
+            if (scriptStartRec == 7)
+                scriptStartRec = 0;
+            return true;
+        }
+        if (!hrefWatched || !isScannerSpace(c))
+            return false;
+        if (counter < spaceRunEnd)
+            return true;
+        spaceRunEnd = quietSpaceRunEnd(data, counter, l);
+        return spaceRunEnd > counter;
+    };
+
     while (counter != l) {
         if (matters) {
+            const bool hrefWatched = !isSOC && (inAnchor || inArea || inLinkTag) && !inHrefValue;
             if (valueTarget) {
                 while (counter != l) {
                     const unsigned char c = data[counter];
-                    if (matters[c] || c == quote)
+                    if (c == quote || (matters[c] && !markedButQuiet(c, hrefWatched)))
                         break;
                     if (!isSOC) {
                         const unsigned char lower = c | 0x20;
@@ -1403,12 +1552,12 @@ void HlvnParser::bodyPass(PassState &s)
                 }
             } else if (inTag) {
                 if (isSOC) {
-                    while (counter != l && !matters[data[counter]])
+                    while (counter != l && (!matters[data[counter]] || markedButQuiet(data[counter], false)))
                         ++counter;
                 } else {
                     while (counter != l) {
                         const unsigned char c = data[counter];
-                        if (matters[c])
+                        if (matters[c] && !markedButQuiet(c, hrefWatched))
                             break;
                         const unsigned char lower = c | 0x20;
                         if (lower == 'n' && counter != nofollowBlockedAt && !nofollowFails(counter))
@@ -1429,7 +1578,7 @@ void HlvnParser::bodyPass(PassState &s)
                     }
                 }
             } else {
-                while (counter != l && !matters[data[counter]]) {
+                while (counter != l && (!matters[data[counter]] || markedButQuiet(data[counter], hrefWatched))) {
                     if ((data[counter] | 0x20) == 'n' && counter != nofollowBlockedAt && !nofollowFails(counter))
                         break;
                     const unsigned char c = data[counter++];
@@ -1449,6 +1598,46 @@ void HlvnParser::bodyPass(PassState &s)
             if (counter == l) {
                 b = data[counter - 1];
                 break;
+            }
+            // The edges of a tag met in this state have fixed effects, the same as the full path's.
+            if (!isSOC && !valueTarget) {
+                const unsigned char edge = data[counter];
+                if (edge == '>' && inTag) {
+                    b = data[counter++];
+                    inTag = inWord = inScriptTag = false;
+                    quote = 0;
+                    altRec = srcRec = linkTagRec = 0;
+                    alt.clear();
+                    if (inArea) {
+                        inArea = false;
+                        underlineData();
+                    }
+                    if (checkImages && inImage) {
+                        inImage = false;
+                        m_nofollow = false;
+                        underlineData();
+                    }
+                    addSeparator();
+                    matters = fastPathTable();
+                    continue;
+                }
+                if (edge == '<' && !inTag) {
+                    b = data[counter++];
+                    inTag = true;
+                    inWord = inAnchor = inArea = inForm = inFrame = inLinkTag = false;
+                    scriptStartRec = selfCloseRec = 0;
+                    if (!tagOpen.dieQuietly(data + counter, l - counter)) {
+                        const ElementRecognisers r = ElementRecognisers::afterTagOpen(openElementSettings);
+                        s.commentStartRec = r.cs, scriptStartRec = r.ss, styleRec = r.st, scriptEndRec = r.se;
+                        anchorRec = r.an, imgRec = r.im, navOpenRec = r.no, navCloseRec = r.nc;
+                        headerOpenRec = r.ho, headerCloseRec = r.hc, footerOpenRec = r.fo, footerCloseRec = r.fc;
+                        linkTagRec = r.lt, closeAnchorRec = r.ca, frameRec = r.fr, formRec = r.fm;
+                        headingOpenRec = r.hO, headingCloseRec = r.hC;
+                        tagSeq = true;
+                    }
+                    matters = fastPathTable();
+                    continue;
+                }
             }
         }
         b = data[counter++];
