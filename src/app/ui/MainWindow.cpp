@@ -169,6 +169,10 @@ void MainWindow::setUpSettingsWindows()
     m_binding->bind(includes, QStringLiteral("oldSiteIncludes"));
     m_binding->bind(m_prefsUi->hs_animateDockIcon, QStringLiteral("hs_animateDockIcon"));
     m_binding->bind(m_prefsUi->hideStatusColumn, QStringLiteral("hideStatusColumn"));
+    // What the redirect rules put around each address.
+    m_binding->bind(m_prefsUi->root, QStringLiteral("root"));
+    m_binding->bind(m_prefsUi->old_root, QStringLiteral("old_root"));
+    m_binding->bind(m_prefsUi->dontIncludeExactURLMatches, QStringLiteral("dontIncludeExactURLMatches"));
     connect(m_prefsUi->hideStatusColumn, &QAbstractButton::toggled, ui->mainTabView,
             &HS_MainTabView::windowDidBecomeKey);
     m_binding->loadOnShow(m_prefsWindow);
@@ -319,6 +323,8 @@ void MainWindow::embedMatchTable()
         return crawl ? crawl->getStartingDir() : QString();
     });
     m_templates = new TemplateManager(this);
+    // The built-in templates on a first start, before the output sheet lists them.
+    m_templates->awakeFromNib();
     m_renderer = std::make_unique<RedirectRenderer>(&m_display);
     m_renderer->setNewSiteStartAddressProvider([] { return HS_AppDelegate::getStartingUrlForCurrentSite(Site::New); });
 
