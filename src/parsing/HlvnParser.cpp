@@ -83,27 +83,38 @@ inline bool commentEnds(int &state, unsigned char b)
     return done;
 }
 
-// Which bytes must take the full path of the body pass while every recogniser is idle, for each
-// combination of the conditions that decide what an idle recogniser waits for. The first letters of
-// "alt" and "nofollow" are not listed: the fast path looks ahead for them (see the body pass).
-const bool *byteMatters(bool inTag, bool formWatch, bool srcWatch, bool outsideScript, bool inComment,
-                        bool hrefWatch)
+// Byte classes of the body pass's fast path while every recogniser is idle, for each combination of
+// the conditions that decide what an idle recogniser waits for. kMarked: the byte must take the full
+// path (or one of the look-aheads for '/' and whitespace clears it); kNofollow, kAlt: the first letter
+// of "nofollow" or "alt", whose look-aheads decide.
+enum : unsigned char { kPlain = 0, kMarked = 1, kNofollow = 2, kAlt = 4 };
+
+const unsigned char *byteClasses(bool inTag, bool formWatch, bool srcWatch, bool outsideScript, bool inComment,
+                                 bool hrefWatch)
 {
     static const auto tables = [] {
-        std::array<std::array<bool, 256>, 64> t{};
+        std::array<std::array<unsigned char, 256>, 64> t{};
         for (int key = 0; key < 64; ++key) {
             auto &m = t[key];
-            m['<'] = m['>'] = true;
+            m['<'] = m['>'] = kMarked;
             if (key & 1)  // in a tag: the style-end and self-close recognisers
-                m['/'] = true;
+                m['/'] = kMarked;
             if (key & 2)  // in a form: action
-                m['a'] = m['A'] = true;
+                m['a'] = m['A'] = kMarked;
             if (key & 4)  // src and srcset
-                m['s'] = m['S'] = true;
+                m['s'] = m['S'] = kMarked;
             if (key & 16)  // comment end
-                m['-'] = true;
+                m['-'] = kMarked;
             if (key & 32)  // href after whitespace
-                m[' '] = m['\t'] = m['\n'] = m['\r'] = true;
+                m[' '] = m['\t'] = m['\n'] = m['\r'] = kMarked;
+            if (key & 8) {  // outside scripts, styles and comments: nofollow anywhere, alt in tags
+                m['n'] |= kNofollow;
+                m['N'] |= kNofollow;
+                if (key & 1) {
+                    m['a'] |= kAlt;
+                    m['A'] |= kAlt;
+                }
+            }
         }
         return t;
     }();
@@ -1405,10 +1416,10 @@ void HlvnParser::bodyPass(PassState &s)
     };
     // Fast path. Most bytes change nothing but the text and the word count: every recogniser that
     // could see them is idle and no value is being read. Those bytes are consumed in tight loops; any
-    // byte that could start a recogniser (see byteMatters) goes through all the steps below.
+    // byte that could start a recogniser (see byteClasses) goes through all the steps below.
     bool tagSeq = true;  // an element recogniser may be under way
     ValueBuffer *valueTarget = nullptr;  // the one value being read, when the fast path may copy it
-    auto fastPathTable = [&]() __attribute__((always_inline)) -> const bool * {
+    auto fastPathTable = [&]() __attribute__((always_inline)) -> const unsigned char * {
         valueTarget = nullptr;
         if (tagSeq)
             return nullptr;
@@ -1449,9 +1460,9 @@ void HlvnParser::bodyPass(PassState &s)
         const bool formWatch = !isSOC && inForm && !inActionValue;
         if (!isSOC && (altRec || s.nofollowRec || (formWatch && actionRec) || (hrefWatch && hrefRec)))
             return nullptr;
-        return byteMatters(inTag, formWatch, srcWatch, !isSOC, inComment, hrefWatch);
+        return byteClasses(inTag, formWatch, srcWatch, !isSOC, inComment, hrefWatch);
     };
-    const bool *matters = s_fastPath ? fastPathTable() : nullptr;
+    const unsigned char *matters = s_fastPath ? fastPathTable() : nullptr;
 
     // After a '<' every element recogniser that may run has its first character. Most tags are none of
     // theirs, and they all fall back to idle within a few bytes without doing anything. This runs
@@ -1535,65 +1546,77 @@ void HlvnParser::bodyPass(PassState &s)
     while (counter != l) {
         if (matters) {
             const bool hrefWatched = !isSOC && (inAnchor || inArea || inLinkTag) && !inHrefValue;
+            // A marked byte or a first letter: answers true when the fast path goes on with it.
+            auto passes = [&](unsigned char c, unsigned char cls) __attribute__((always_inline)) -> bool {
+                if ((cls & kMarked) && !markedButQuiet(c, hrefWatched))
+                    return false;
+                if ((cls & kNofollow) && counter != nofollowBlockedAt && !nofollowFails(counter))
+                    return false;
+                if ((cls & kAlt) && counter != altBlockedAt && !altFails(counter))
+                    return false;
+                return true;
+            };
             if (valueTarget) {
                 while (counter != l) {
                     const unsigned char c = data[counter];
-                    if (c == quote || (matters[c] && !markedButQuiet(c, hrefWatched)))
+                    if (c == quote)
                         break;
-                    if (!isSOC) {
-                        const unsigned char lower = c | 0x20;
-                        if (lower == 'n' && counter != nofollowBlockedAt && !nofollowFails(counter))
-                            break;
-                        if (lower == 'a' && counter != altBlockedAt && !altFails(counter))
-                            break;
-                    }
+                    if (const unsigned char cls = matters[c]; cls && !passes(c, cls))
+                        break;
                     valueTarget->add(c);
                     ++counter;
                 }
             } else if (inTag) {
-                if (isSOC) {
-                    while (counter != l && (!matters[data[counter]] || markedButQuiet(data[counter], false)))
+                while (counter != l) {
+                    const unsigned char c = data[counter];
+                    if (const unsigned char cls = matters[c]; cls && !passes(c, cls))
+                        break;
+                    ++counter;
+                }
+            } else {
+                // Text: words are counted on every byte (control bytes, space and '!' to '&' separate);
+                // outside scripts, styles and comments the byte also goes to the text, the open heading
+                // and the open link's text.
+                const bool toText = !isSOC;
+                const bool plain = toText && !consolidate && !(ignoring && (inNav || inHeader || inFooter)) &&
+                                   !headingLevel && !linkOpen;
+                qint64 words = 0;
+                bool word = inWord;
+                if (plain) {
+                    // The common case: the bytes are copied as they are, up to the text's limit.
+                    while (counter != l) {
+                        const unsigned char c = data[counter];
+                        if (const unsigned char cls = matters[c]; cls && !passes(c, cls))
+                            break;
+                        const bool isWordByte = unsigned(c) - 1u >= 0x26u;
+                        words += isWordByte & !word;
+                        word = isWordByte;
+                        if (textCount < l - 2)
+                            text[textCount++] = char(c);
+                        else
+                            textCut = true;
                         ++counter;
+                    }
                 } else {
                     while (counter != l) {
                         const unsigned char c = data[counter];
-                        if (matters[c] && !markedButQuiet(c, hrefWatched))
+                        if (const unsigned char cls = matters[c]; cls && !passes(c, cls))
                             break;
-                        const unsigned char lower = c | 0x20;
-                        if (lower == 'n' && counter != nofollowBlockedAt && !nofollowFails(counter))
-                            break;
-                        if (lower == 'a' && counter != altBlockedAt && !altFails(counter))
-                            break;
+                        const bool isWordByte = unsigned(c) - 1u >= 0x26u;
+                        words += isWordByte & !word;
+                        word = isWordByte;
                         ++counter;
+                        if (toText) {
+                            addText(c);
+                            if (headingLevel)
+                                heading.add(c);
+                            if (linkOpen)
+                                linkText.add(c);
+                        }
                     }
                 }
-            } else if (isSOC) {
-                while (counter != l && !matters[data[counter]]) {
-                    const unsigned char c = data[counter++];
-                    if (c >= 0x01 && c <= 0x26) {
-                        inWord = false;
-                    } else if (!inWord) {
-                        inWord = true;
-                        ++m_wordCount;
-                    }
-                }
-            } else {
-                while (counter != l && (!matters[data[counter]] || markedButQuiet(data[counter], hrefWatched))) {
-                    if ((data[counter] | 0x20) == 'n' && counter != nofollowBlockedAt && !nofollowFails(counter))
-                        break;
-                    const unsigned char c = data[counter++];
-                    if (c >= 0x01 && c <= 0x26) {
-                        inWord = false;
-                    } else if (!inWord) {
-                        inWord = true;
-                        ++m_wordCount;
-                    }
-                    addText(c);
-                    if (headingLevel)
-                        heading.add(c);
-                    if (linkOpen)
-                        linkText.add(c);
-                }
+                inWord = word;
+                m_wordCount += words;
             }
             if (counter == l) {
                 b = data[counter - 1];
@@ -1618,7 +1641,10 @@ void HlvnParser::bodyPass(PassState &s)
                         underlineData();
                     }
                     addSeparator();
-                    matters = fastPathTable();
+                    // What fastPathTable answers here: nothing it checks can have become non-idle.
+                    valueTarget = nullptr;
+                    matters = byteClasses(false, inForm, inFrame || inImage, true, false,
+                                          inAnchor || inArea || inLinkTag);
                     continue;
                 }
                 if (edge == '<' && !inTag) {
@@ -1634,8 +1660,11 @@ void HlvnParser::bodyPass(PassState &s)
                         linkTagRec = r.lt, closeAnchorRec = r.ca, frameRec = r.fr, formRec = r.fm;
                         headingOpenRec = r.hO, headingCloseRec = r.hC;
                         tagSeq = true;
+                        matters = nullptr;
+                    } else {
+                        valueTarget = nullptr;
+                        matters = inImage ? fastPathTable() : byteClasses(true, false, false, true, false, false);
                     }
-                    matters = fastPathTable();
                     continue;
                 }
             }
