@@ -250,6 +250,28 @@ protected:
         EXPECT_EQ(rows(), expected);
     }
 
+    // Both Scan buttons, then "Smart Match and Next" once both crawls have ended; rows by old address.
+    void crawlBothAndSmartMatch(const QString &oldStart, const QString &newStart)
+    {
+        type("oldSiteStartingUrl", oldStart);
+        type("newSiteStartingUrl", newStart);
+        find<QPushButton>("oldSiteScanButton")->click();
+        find<QPushButton>("newSiteScanButton")->click();
+        QDeadlineTimer deadline(30000);
+        while (!(app->getHubFinished(Site::Old) && app->getHubFinished(Site::New)) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(app->getHubFinished(Site::Old));
+        ASSERT_TRUE(app->getHubFinished(Site::New));
+        ASSERT_EQ(app->matches().size(), 7);
+
+        ASSERT_TRUE(find<QPushButton>("smartMatchandNextButton")->isEnabled());
+        find<QPushButton>("smartMatchandNextButton")->click();
+        app->waitForSmartMatch();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->mainTabView()->selectedIdentifier(), QStringLiteral("1"));
+        table()->sortByColumn(MatchTableModel::OldURL, Qt::AscendingOrder);
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<HS_AppDelegate> app;
     std::unique_ptr<MainWindow> window;
@@ -314,23 +336,8 @@ TEST_F(EndToEndTest, CrawledSitesSmartMatchedEditedRenderedSavedAndReopened)
     server.serveFolder(QStringLiteral("/old"), QStringLiteral(HS_FIXTURES "/sites/redirect-old"));
     server.serveFolder(QStringLiteral("/new"), QStringLiteral(HS_FIXTURES "/sites/redirect-new"));
 
-    type("oldSiteStartingUrl", server.url(QStringLiteral("/old/index.html")).toString());
-    type("newSiteStartingUrl", server.url(QStringLiteral("/new/index.html")).toString());
-    find<QPushButton>("oldSiteScanButton")->click();
-    find<QPushButton>("newSiteScanButton")->click();
-    QDeadlineTimer deadline(30000);
-    while (!(app->getHubFinished(Site::Old) && app->getHubFinished(Site::New)) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(app->getHubFinished(Site::Old));
-    ASSERT_TRUE(app->getHubFinished(Site::New));
-    ASSERT_EQ(app->matches().size(), 7);
-
-    ASSERT_TRUE(find<QPushButton>("smartMatchandNextButton")->isEnabled());
-    find<QPushButton>("smartMatchandNextButton")->click();
-    app->waitForSmartMatch();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window->mainTabView()->selectedIdentifier(), QStringLiteral("1"));
-    table()->sortByColumn(MatchTableModel::OldURL, Qt::AscendingOrder);
+    crawlBothAndSmartMatch(server.url(QStringLiteral("/old/index.html")).toString(),
+                           server.url(QStringLiteral("/new/index.html")).toString());
 
     // The four tests of Smart Match, each met once or twice; two pages have no likely target.
     struct Expected {
@@ -375,6 +382,21 @@ TEST_F(EndToEndTest, CrawledSitesSmartMatchedEditedRenderedSavedAndReopened)
 
     expectRulesAsGolden("e2e-crawl-rules");
     roundTripThroughAProjectFile();
+}
+
+TEST_F(EndToEndTest, LocalFoldersAreCrawledWithTheirFolderPages)
+{
+    // Start addresses typed as paths; a link to a folder ("people/") reads the folder's index.html.
+    crawlBothAndSmartMatch(QStringLiteral(HS_FIXTURES "/sites/redirect-old/index.html"),
+                           QStringLiteral(HS_FIXTURES "/sites/redirect-new/index.html"));
+    QStringList newUrls;
+    for (const Row &r : rows())
+        newUrls << r.newUrl;
+    EXPECT_EQ(newUrls, (QStringList{"/about.html", "/products/widget-catalogue.html", "", "/story.html", "/index.html",
+                                    "", "/people/"}));
+    const int team = rowOf(QStringLiteral("/team.html"));
+    ASSERT_GE(team, 0);
+    EXPECT_EQ(cell(team, MatchTableModel::NewTitle), QStringLiteral("Meet the team"));
 }
 
 } // namespace

@@ -236,6 +236,8 @@ SiteCrawlObjects::SiteCrawlObjects(HS_AppDelegate::Site site)
     m_seoManager->setHub(m_hub.get());
     m_seoManager->setMainTabView(&m_tabView);
     m_seoManager->awakeFromNib();
+    // The file read for a folder of a local site, as the settings show it until the user names another.
+    m_controls.setValue(CrawlControl::defaultLocalFileName, QStringLiteral("index.html"));
     m_hub->awakeFromNib();
     m_siteCrawl = std::make_unique<HubSiteCrawl>(m_hub.get());
     m_tabView.onFinished = [crawl = m_siteCrawl.get()] { crawl->crawlEnded(); };
