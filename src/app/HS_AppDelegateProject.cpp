@@ -438,45 +438,132 @@ HS_AppDelegate::PageList HS_AppDelegate::createCollectionFromArchive(const Keyed
     return pages;
 }
 
+namespace {
+
+// The keys of a match dictionary the record models; every other key is kept as it came.
+enum MatchKey { FromStatus, Selected, Confidence, MatchStatus, Verified, Custom, External, FromActual, ToActual,
+                Dropped, MatchKeyCount };
+
+const QLatin1StringView kMatchKeyNames[Dropped] = {
+    MatchRecord::kFromStatus, MatchRecord::kSelected, MatchRecord::kConfidence, MatchRecord::kStatus,
+    MatchRecord::kVerified, MatchRecord::kCustom, MatchRecord::kExternal, MatchRecord::kFromActual,
+    MatchRecord::kToActual};
+
+// The written match keys in key order.
+const std::vector<int> &sortedMatchKeys()
+{
+    static const std::vector<int> sorted = [] {
+        std::vector<int> keys;
+        for (int k = 0; k < Dropped; ++k)
+            keys.push_back(k);
+        std::sort(keys.begin(), keys.end(), [](int a, int b) { return kMatchKeyNames[a] < kMatchKeyNames[b]; });
+        return keys;
+    }();
+    return sorted;
+}
+
+// A match's stored values by match key; an invalid QVariant for a value the record does not write.
+void matchValues(const MatchRecord &match, QVariant (&v)[MatchKeyCount])
+{
+    for (QVariant &value : v)
+        value = QVariant();
+    v[FromStatus] = match.fromstatus;
+    v[Selected] = match.selected;
+    if (match.confidenceIsFloat)
+        v[Confidence] = match.confidence;
+    else
+        v[Confidence] = static_cast<int>(match.confidence);
+    if (match.status)
+        v[MatchStatus] = *match.status;
+    if (match.verified)
+        v[Verified] = *match.verified;
+    if (match.custom)
+        v[Custom] = *match.custom;
+    if (match.external)
+        v[External] = *match.external;
+    // A page the match no longer has keeps the address an earlier file gave it.
+    if (match.from)
+        v[FromActual] = match.from->getActualLinkUrl();
+    else if (match.fromActual)
+        v[FromActual] = *match.fromActual;
+    if (match.to)
+        v[ToActual] = match.to->getActualLinkUrl();
+    else if (match.toActual)
+        v[ToActual] = *match.toActual;
+}
+
+// The match list written straight into the archive: each match's keys that it does not model, with
+// the values it writes in their place or beside them, in key order (as matchArrayForExport gives them).
+std::optional<KeyedArchiveWriter::Ref> writeMatches(KeyedArchiveWriter &writer, const HS_AppDelegate::MatchList &matches)
+{
+    const std::vector<int> &sorted = sortedMatchKeys();
+    KeyedArchiveWriter::Ref keyRefs[Dropped];
+    for (int k = 0; k < Dropped; ++k)
+        keyRefs[k] = writer.string(kMatchKeyNames[k]);
+    const KeyedArchiveWriter::Ref list = writer.reserve();
+    std::vector<KeyedArchiveWriter::Ref> items, keys, values;
+    std::vector<const QVariant *> pending;
+    items.reserve(size_t(matches.size()));
+    QVariant v[MatchKeyCount];
+    for (const HS_AppDelegate::Match &match : matches) {
+        matchValues(*match, v);
+        const KeyedArchiveWriter::Ref dictionary = writer.reserve();
+        keys.clear();
+        pending.clear();
+        auto other = match->otherKeys.cbegin();
+        const auto otherEnd = match->otherKeys.cend();
+        for (auto k = sorted.cbegin(); k != sorted.cend() || other != otherEnd;) {
+            const bool takeOther = k == sorted.cend() || (other != otherEnd && other.key() <= kMatchKeyNames[*k]);
+            if (takeOther) {
+                // A value the record writes replaces a kept one of the same key.
+                const bool replaced = k != sorted.cend() && other.key() == kMatchKeyNames[*k] && v[*k].isValid();
+                if (!replaced) {
+                    keys.push_back(writer.string(other.key()));
+                    pending.push_back(&other.value());
+                }
+                ++other;
+                continue;
+            }
+            if (v[*k].isValid()) {
+                keys.push_back(keyRefs[*k]);
+                pending.push_back(&v[*k]);
+            }
+            ++k;
+        }
+        values.clear();
+        for (const QVariant *value : pending) {
+            const std::optional<KeyedArchiveWriter::Ref> ref = writer.value(*value, 4);
+            if (!ref)
+                return std::nullopt;
+            values.push_back(*ref);
+        }
+        writer.setDictionary(dictionary, keys, values);
+        items.push_back(dictionary);
+    }
+    writer.setArray(list, items);
+    return list;
+}
+
+} // namespace
+
 QVariantList HS_AppDelegate::matchArrayForExport() const
 {
     QVariantList saved;
     saved.reserve(m_matches.size());
+    QVariant v[MatchKeyCount];
     for (const Match &match : m_matches) {
+        matchValues(*match, v);
         QVariantMap d = match->otherKeys;
-        d.insert(MatchRecord::kFromStatus, match->fromstatus);
-        d.insert(MatchRecord::kSelected, match->selected);
-        if (match->confidenceIsFloat)
-            d.insert(MatchRecord::kConfidence, match->confidence);
-        else
-            d.insert(MatchRecord::kConfidence, static_cast<int>(match->confidence));
-        if (match->status)
-            d.insert(MatchRecord::kStatus, *match->status);
-        if (match->verified)
-            d.insert(MatchRecord::kVerified, *match->verified);
-        if (match->custom)
-            d.insert(MatchRecord::kCustom, *match->custom);
-        if (match->external)
-            d.insert(MatchRecord::kExternal, *match->external);
-        // A page the match no longer has keeps the address an earlier file gave it.
-        if (match->from)
-            d.insert(MatchRecord::kFromActual, match->from->getActualLinkUrl());
-        else if (match->fromActual)
-            d.insert(MatchRecord::kFromActual, *match->fromActual);
-        if (match->to)
-            d.insert(MatchRecord::kToActual, match->to->getActualLinkUrl());
-        else if (match->toActual)
-            d.insert(MatchRecord::kToActual, *match->toActual);
+        for (int k = 0; k < Dropped; ++k) {
+            if (v[k].isValid())
+                d.insert(kMatchKeyNames[k], v[k]);
+        }
         saved.append(d);
     }
     return saved;
 }
 
 namespace {
-
-// The keys of a match dictionary the record models; every other key is kept as it came.
-enum MatchKey { FromStatus, Selected, Confidence, MatchStatus, Verified, Custom, External, FromActual, ToActual,
-                Dropped, MatchKeyCount };
 
 const QHash<QString, int> &matchKeys()
 {
@@ -629,8 +716,6 @@ bool HS_AppDelegate::saveProjectTo(const QString &path)
     };
     const std::optional<PageList> oldPages = pagesFor(Site::Old);
     const std::optional<PageList> newPages = pagesFor(Site::New);
-    const QVariantList matches = matchArrayForExport();
-
     // The page lists go straight from the records into the archive; the rest as values. The root's
     // keys in order, as a dictionary writes them.
     QStringList rootKeys = root.keys();
@@ -638,10 +723,12 @@ bool HS_AppDelegate::saveProjectTo(const QString &path)
         rootKeys.append(kOldCollection);
     if (newPages && !newPages->isEmpty())
         rootKeys.append(kNewCollection);
-    if (!matches.isEmpty())
+    if (!m_matches.isEmpty())
         rootKeys.append(kMatches);
     rootKeys.sort();
-    KeyedArchiveWriter writer;
+    // A page dictionary is about 30 archive objects, a match about a dozen.
+    const qsizetype pageCount = (oldPages ? oldPages->size() : 0) + (newPages ? newPages->size() : 0);
+    KeyedArchiveWriter writer(30 * pageCount + 12 * m_matches.size());
     const KeyedArchiveWriter::Ref rootRef = writer.reserve();
     std::vector<KeyedArchiveWriter::Ref> keyRefs, valueRefs;
     for (const QString &key : rootKeys)
@@ -654,7 +741,7 @@ bool HS_AppDelegate::saveProjectTo(const QString &path)
         else if (key == kNewCollection)
             value = writePages(writer, *newPages);
         else if (key == kMatches)
-            value = writer.value(matches, 2);
+            value = writeMatches(writer, m_matches);
         else
             value = writer.value(root.value(key), 2);
         if (!value)

@@ -45,6 +45,13 @@ void BinaryPlistWriter::appendMarker(QByteArray &out, unsigned char kind, quint6
     appendBigEndian(out, count, width);
 }
 
+void BinaryPlistWriter::reserve(qsizetype objects)
+{
+    entries_.reserve(size_t(objects) * 2);   // each value comes with the UID that refers to it
+    refs_.reserve(size_t(objects) * 2);
+    scalars_.reserve(objects * 24);
+}
+
 quint32 BinaryPlistWriter::addScalar(qsizetype start)
 {
     entries_.push_back({false, false, start, scalars_.size() - start});

@@ -25,6 +25,9 @@ public:
     quint32 addArray(std::span<const quint32> members);
     quint32 addDictionary(std::span<const quint32> keys, std::span<const quint32> values);
 
+    // Room for about `objects` objects (texts of a few dozen characters, containers of a few members).
+    void reserve(qsizetype objects);
+
     quint64 objectCount() const { return entries_.size(); }
     QByteArray finish(quint32 top) const;
 

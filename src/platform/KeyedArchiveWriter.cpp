@@ -23,6 +23,18 @@ const T &held(const QVariant &v)
 
 } // namespace
 
+KeyedArchiveWriter::KeyedArchiveWriter(qsizetype expectedObjects)
+{
+    if (expectedObjects <= 0)
+        return;
+    const size_t n = size_t(expectedObjects);
+    table_.reserve(n);
+    uids_.reserve(n);
+    plist_.reserve(expectedObjects);
+    // A good part of a large archive's values are texts, many of them different.
+    strings_.reserve(expectedObjects / 4);
+}
+
 KeyedArchiveWriter::Scratch &KeyedArchiveWriter::scratch(int depth)
 {
     if (size_t(depth) >= scratch_.size())

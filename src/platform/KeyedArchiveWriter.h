@@ -23,6 +23,10 @@ class KeyedArchiveWriter {
 public:
     using Ref = quint64;
 
+    // `expectedObjects`: about how many values the archive will hold, when the caller knows, so that
+    // its tables are made the right size at once.
+    explicit KeyedArchiveWriter(qsizetype expectedObjects = 0);
+
     Ref string(const QString &text);
     Ref integer(qint64 value);
     Ref real(double value);
