@@ -363,7 +363,20 @@ struct ValueBuffer {
 
 bool isAsciiOnly(const char *p, qint64 n)
 {
-    for (qint64 i = 0; i < n; ++i)
+    // Eight bytes at a time, the high bits gathered over a block before they are tested.
+    qint64 i = 0;
+    while (n - i >= 64) {
+        quint64 high = 0;
+        for (int k = 0; k < 64; k += 8) {
+            quint64 w;
+            std::memcpy(&w, p + i + k, 8);
+            high |= w;
+        }
+        if (high & 0x8080808080808080ull)
+            return false;
+        i += 64;
+    }
+    for (; i < n; ++i)
         if (static_cast<unsigned char>(p[i]) & 0x80)
             return false;
     return true;
@@ -835,21 +848,22 @@ QString HlvnParser::unescapedStringFromBuffer(const char *buffer, qint32 length,
         return s;
     }
     // CR and LF become spaces, then one left-to-right pass makes each pair of spaces one space.
+    // In a run of such characters the first, third, ... give a space and the others are dropped.
     QString out(s.size(), Qt::Uninitialized);
-    const QChar *in = s.constData();
-    QChar *o = out.data();
+    const char16_t *in = reinterpret_cast<const char16_t *>(s.constData());
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *o = begin;
     const qsizetype n = s.size();
-    auto spaceAt = [in](qsizetype i) { return in[i] == u' ' || in[i] == u'\r' || in[i] == u'\n'; };
+    bool lastWasKeptSpace = false;
     for (qsizetype i = 0; i < n; ++i) {
-        if (spaceAt(i)) {
-            *o++ = u' ';
-            if (i + 1 < n && spaceAt(i + 1))
-                ++i;
-        } else {
-            *o++ = in[i];
-        }
+        const char16_t c = in[i];
+        const bool space = c == u' ' || c == u'\r' || c == u'\n';
+        const bool keep = !(space && lastWasKeptSpace);
+        *o = space ? u' ' : c;
+        o += keep;
+        lastWasKeptSpace = space && keep;
     }
-    out.truncate(o - out.constData());
+    out.truncate(o - begin);
     return out;
 }
 
