@@ -14,11 +14,6 @@
 
 #include <new>
 
-namespace {
-// Large sites must not regrow the tables while they crawl.
-constexpr qsizetype kTableRoom = 200000;
-} // namespace
-
 VaraZadorirHub::VaraZadorirHub(QObject *parent)
     : twDataSource(parent)
     , transport(std::make_unique<HttpTransport>())
@@ -212,11 +207,22 @@ void VaraZadorirHub::deleteGoodData(QObject *)
     }
 }
 
-QList<VaraZadorirHub::Record> VaraZadorirHub::linksOnPage(const QString &pageUrl) const
+template <typename F>
+void VaraZadorirHub::forEachLinkOnPage(const QString &pageUrl, F &&visit) const
 {
     if (!byPageDictionary)
-        return {};
-    return byPageDictionary->value(pageUrl);
+        return;
+    const auto found = byPageDictionary->constFind(pageUrl);
+    if (found == byPageDictionary->cend())
+        return;
+    found->forEach([&](quint32 serial) { visit(byPageRecords[serial]); });
+}
+
+QList<VaraZadorirHub::Record> VaraZadorirHub::linksOnPage(const QString &pageUrl) const
+{
+    QList<Record> links;
+    forEachLinkOnPage(pageUrl, [&](const Record &link) { links.append(link); });
+    return links;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -224,10 +230,10 @@ QList<VaraZadorirHub::Record> VaraZadorirHub::linksOnPage(const QString &pageUrl
 
 void VaraZadorirHub::addToLookup(const Record &record, const QString &key)
 {
-    if (!lookupDictionary) {
+    // The table grows as the crawl does: room reserved up front would cost megabytes on every
+    // crawl, and regrowing is cheap next to fetching the pages.
+    if (!lookupDictionary)
         lookupDictionary.emplace();
-        lookupDictionary->reserve(kTableRoom);
-    }
     bool stored = false;
     if (record) {
         try {
@@ -247,34 +253,47 @@ void VaraZadorirHub::addLink(const Record &record, const QString &forPage)
 {
     if (!byPageDictionary) {
         byPageDictionary.emplace();
-        byPageDictionary->reserve(kTableRoom);
+        byPageRecords.clear();
+        byPageSerials.clear();
     }
-    (*byPageDictionary)[forPage].append(record);
+    const auto known = byPageSerials.constFind(record.get());
+    quint32 serial;
+    if (known != byPageSerials.cend()) {
+        serial = known.value();
+    } else {
+        serial = static_cast<quint32>(byPageRecords.size());
+        byPageRecords.push_back(record);
+        byPageSerials.insert(record.get(), serial);
+    }
+    (*byPageDictionary)[forPage].append(serial);
 }
 
 int VaraZadorirHub::numberOfLinksOnThisPage(const QString &pageUrl)
 {
     int count = 0;
-    for (const Record &link : linksOnPage(pageUrl))
+    forEachLinkOnPage(pageUrl, [&](const Record &link) {
         if (link && !link->getIsImage())
             ++count;
+    });
     return count;
 }
 
 int VaraZadorirHub::numberOfInternalLinksOnThisPage(const QString &pageUrl)
 {
     int count = 0;
-    for (const Record &link : linksOnPage(pageUrl))
+    forEachLinkOnPage(pageUrl, [&](const Record &link) {
         if (link && !link->getIsImage() && link->isInternal())
             ++count;
+    });
     return count;
 }
 
 int VaraZadorirHub::numberOfExternalLinksOnThisPage(const QString &pageUrl)
 {
     int count = 0;
-    for (const Record &link : linksOnPage(pageUrl))
+    forEachLinkOnPage(pageUrl, [&](const Record &link) {
         if (link && !link->getIsImage() && !link->isInternal())
             ++count;
+    });
     return count;
 }

@@ -5,6 +5,7 @@
 #include "SEOManagerHub.h"
 #include "XRColoredProgressView.h"
 #include "HttpRequest.h"
+#include "PackedIdList.h"
 #include "StrictUrl.h"
 #include "TextEncoding.h"
 #include "VaraZadorirUrl.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class HlvnConfigManager;
 class HlvnReportDataSource;
@@ -315,7 +317,13 @@ private:
 
     // Link store.
     std::optional<QHash<QString, Record>> lookupDictionary;
-    std::optional<QHash<QString, QList<Record>>> byPageDictionary;
+    // The links of each page in the order added, as serial numbers into byPageRecords: a page lists
+    // each of its links once per occurrence, so the lists are most of the table's size.
+    std::optional<QHash<QString, PackedIdList>> byPageDictionary;
+    std::vector<Record> byPageRecords;
+    QHash<const VaraZadorirUrl *, quint32> byPageSerials;
+    template <typename F>
+    void forEachLinkOnPage(const QString &pageUrl, F &&visit) const;
     mutable std::optional<QList<Item>> nthVisibleItemCache;
 
     // Counters and flags of the crawl (the scheduler and the completion keep them).

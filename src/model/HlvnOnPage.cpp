@@ -2,15 +2,6 @@
 
 #include "VaraZadorirUrl.h"
 
-namespace {
-
-QString entryAt(const QStringList &list, int index)
-{
-    return index >= 0 && index < list.size() ? list.at(index) : QString(QLatin1String(""));
-}
-
-}  // namespace
-
 int HlvnOnPage::getColour() const
 {
     return lcurl ? lcurl->getColour() : 0;
@@ -21,16 +12,16 @@ QString HlvnOnPage::getFieldByName(const QString &key) const
     if (!lcurl)
         return QString(QLatin1String(""));
     if (key == QLatin1String("onpageurl"))
-        return entryAt(lcurl->getOnPageUrlArray(), index);
+        return lcurl->onPageUrlAt(index);
     if (key == QLatin1String("linktext"))
-        return entryAt(lcurl->getOnPageLinkTextArray(), index);
+        return lcurl->onPageLinkTextAt(index);
     if (key == QLatin1String("onpagename"))
-        return entryAt(lcurl->getOnPageNameArray(), index);
+        return lcurl->onPageNameAt(index);
     if (key == QLatin1String("nofollow")) {
-        const QList<bool> &flags = lcurl->getNofollowArray();
-        if (index < 0 || index >= flags.size())
+        const std::optional<bool> flag = lcurl->nofollowAt(index);
+        if (!flag)
             return QString(QLatin1String(""));
-        return flags.at(index) ? QStringLiteral("Yes") : QStringLiteral("No");
+        return *flag ? QStringLiteral("Yes") : QStringLiteral("No");
     }
     return lcurl->getFieldByName(key);
 }

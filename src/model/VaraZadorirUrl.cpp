@@ -56,18 +56,6 @@ namespace {
 constexpr QStringView kResultLinkHost = u"google.";
 constexpr QStringView kResultLinkQuery = u"/url?q=";
 
-const QStringList &emptyTextList()
-{
-    static const QStringList empty;
-    return empty;
-}
-
-const QList<bool> &emptyFlagList()
-{
-    static const QList<bool> empty;
-    return empty;
-}
-
 QString formatInt(int value)
 {
     return QString::number(value);
@@ -392,7 +380,14 @@ bool VaraZadorirUrl::isEqualToTitle(const QString &text) const
 
 bool VaraZadorirUrl::hasTitle(const QString &text) const
 {
-    return getOnPageNameArray().contains(text);
+    if (!occurrences)
+        return false;
+    const std::optional<quint32> id = OccurrenceTextPool::pageNames().find(text);
+    if (!id)
+        return false;
+    bool found = false;
+    occurrences->onPageName.forEach([&](quint32 each) { found = found || each == *id; });
+    return found;
 }
 
 std::optional<StrictUrl> VaraZadorirUrl::makeNSURLFromString(const QString &text, const QString &relativeToStrUrl)
@@ -678,24 +673,26 @@ qint64 VaraZadorirUrl::getDirectoryDepth() const
     return std::max<qint64>(0, url->pathComponents().size() - 1);
 }
 
-const QStringList &VaraZadorirUrl::getOnPageUrlArray() const
+QStringList VaraZadorirUrl::getOnPageUrlArray() const
 {
-    return occurrences ? occurrences->onPageUrl : emptyTextList();
+    return occurrences ? OccurrenceTextPool::pageUrls().texts(occurrences->onPageUrl) : QStringList();
 }
 
-const QStringList &VaraZadorirUrl::getOnPageNameArray() const
+QStringList VaraZadorirUrl::getOnPageNameArray() const
 {
-    return occurrences ? occurrences->onPageName : emptyTextList();
+    return occurrences ? OccurrenceTextPool::pageNames().texts(occurrences->onPageName) : QStringList();
 }
 
-const QStringList &VaraZadorirUrl::getOnPageLinkTextArray() const
+QStringList VaraZadorirUrl::getOnPageLinkTextArray() const
 {
-    return occurrences ? occurrences->onPageLinkText : emptyTextList();
+    return occurrences ? OccurrenceTextPool::linkTexts().texts(occurrences->onPageLinkText) : QStringList();
 }
 
-const QList<bool> &VaraZadorirUrl::getNofollowArray() const
+QList<bool> VaraZadorirUrl::getNofollowArray() const
 {
-    return occurrences ? occurrences->nofollow : emptyFlagList();
+    if (!occurrences)
+        return {};
+    return QList<bool>(occurrences->nofollow.cbegin(), occurrences->nofollow.cend());
 }
 
 int VaraZadorirUrl::getLinkCount() const
@@ -832,7 +829,7 @@ QString VaraZadorirUrl::getFieldByName(const QString &key) const
     case Key::H3: return getH3s();
     case Key::H4: return getH4s();
     case Key::Keywords: return getKeywords();
-    case Key::OnPageCount: return formatInt(static_cast<int>(getOnPageUrlArray().size()));
+    case Key::OnPageCount: return formatInt(getOnpagecount());
     // The list key is read through valueForKey-style callers that can take a list.
     case Key::OnPageUrlArray: return QString(u""_qs);
     case Key::OnPageName: return getOnPageName();
@@ -901,7 +898,7 @@ float VaraZadorirUrl::getFieldAsNumberByName(const QString &key) const
     case Key::InternalLinkCount: return static_cast<float>(getInternalLinkCount());
     case Key::ExternalLinkCount: return static_cast<float>(getExternalLinkCount());
     case Key::WordCount: return static_cast<float>(wordCount);
-    case Key::OnPageCount: return static_cast<float>(getOnPageUrlArray().size());
+    case Key::OnPageCount: return static_cast<float>(getOnpagecount());
     case Key::Spelling: return static_cast<float>(getSpellingCount());
     case Key::Grammar: return static_cast<float>(getGrammarCount());
     case Key::RedirectCount: return static_cast<float>(redirectCount);

@@ -231,10 +231,11 @@ public:
     qint64 getDirectoryDepth() const;
 
     // ---- Occurrences (the operations on them are added with the occurrence table) ----
-    const QStringList &getOnPageUrlArray() const;
-    const QStringList &getOnPageNameArray() const;
-    const QStringList &getOnPageLinkTextArray() const;
-    const QList<bool> &getNofollowArray() const;
+    // Copies: the record keeps the texts in a shared pool (VaraZadorirUrlOccurrenceLists.h).
+    QStringList getOnPageUrlArray() const;
+    QStringList getOnPageNameArray() const;
+    QStringList getOnPageLinkTextArray() const;
+    QList<bool> getNofollowArray() const;
     int getLastClickedOnPage() const { return lastClickedOnPage; }
     void setLastClickedOnPage(int value) { lastClickedOnPage = value; }
 
@@ -319,6 +320,11 @@ public:
     void setNoFollowArray(const std::optional<QList<bool>> &list);
 
     int getOnpagecount() const;
+    // One entry of a list without copying the list: "" (none for the flag) beyond its end.
+    QString onPageUrlAt(qsizetype index) const;
+    QString onPageNameAt(qsizetype index) const;
+    QString onPageLinkTextAt(qsizetype index) const;
+    std::optional<bool> nofollowAt(qsizetype index) const;
     QString getLastOnPageUrl() const;
     // Exact comparison, letter case included.
     bool isOnPage(const QString &text) const;

@@ -19,6 +19,13 @@ QString entryAt(const QStringList &list, int index)
     return index >= 0 && index < list.size() ? list.at(index) : QString(QLatin1String(""));
 }
 
+QString entryAt(const PackedIdList *list, const OccurrenceTextPool &pool, qsizetype index)
+{
+    if (!list || index < 0 || index >= list->size())
+        return QString(QLatin1String(""));
+    return pool.text(list->at(index));
+}
+
 QString escapeHTML(const QString &text)
 {
     return text.toHtmlEscaped();
@@ -62,7 +69,7 @@ void VaraZadorirUrl::addOnPageUrl(const std::optional<QString> &url)
     }
     if (occurrenceListsExist()) {
         makeOccurrenceLists();
-        occurrences->onPageUrl.append(page);
+        occurrences->onPageUrl.append(OccurrenceTextPool::pageUrls().intern(page));
     }
     if (owner) {
         if (Ptr self = weak_from_this().lock())
@@ -74,7 +81,7 @@ void VaraZadorirUrl::addOnPageName(const std::optional<QString> &title)
 {
     if (occurrenceListsExist()) {
         makeOccurrenceLists();
-        occurrences->onPageName.append(title ? *title : QStringLiteral("untitled"));
+        occurrences->onPageName.append(OccurrenceTextPool::pageNames().intern(title ? *title : QStringLiteral("untitled")));
     }
 }
 
@@ -84,7 +91,7 @@ void VaraZadorirUrl::addOnPageLinkText(const std::optional<QString> &text)
         hsLog(1, QStringLiteral("null string submitted to url:%1").arg(getActualLinkUrl()));
     if (occurrenceListsExist()) {
         makeOccurrenceLists();
-        occurrences->onPageLinkText.append(text ? *text : QStringLiteral("no text"));
+        occurrences->onPageLinkText.append(OccurrenceTextPool::linkTexts().intern(text ? *text : QStringLiteral("no text")));
     }
 }
 
@@ -94,48 +101,80 @@ void VaraZadorirUrl::addNofollow(bool flag)
         return;
     makeOccurrenceLists();
     if (!occurrences->nofollowMissing)
-        occurrences->nofollow.append(flag);
+        occurrences->nofollow.push_back(flag);
 }
 
 void VaraZadorirUrl::setOnPageUrl(const std::optional<QStringList> &list)
 {
     makeOccurrenceLists();
-    occurrences->onPageUrl = list.value_or(QStringList());
+    Occurrences::replace(occurrences->onPageUrl, OccurrenceTextPool::pageUrls(), list.value_or(QStringList()));
 }
 
 void VaraZadorirUrl::setOnPageName(const std::optional<QStringList> &list)
 {
     makeOccurrenceLists();
-    occurrences->onPageName = list.value_or(QStringList());
+    Occurrences::replace(occurrences->onPageName, OccurrenceTextPool::pageNames(), list.value_or(QStringList()));
 }
 
 void VaraZadorirUrl::setOnPageLinkText(const std::optional<QStringList> &list)
 {
     makeOccurrenceLists();
-    occurrences->onPageLinkText = list.value_or(QStringList());
+    Occurrences::replace(occurrences->onPageLinkText, OccurrenceTextPool::linkTexts(), list.value_or(QStringList()));
 }
 
 void VaraZadorirUrl::setNoFollowArray(const std::optional<QList<bool>> &list)
 {
     makeOccurrenceLists();
-    occurrences->nofollow = list.value_or(QList<bool>());
+    const QList<bool> flags = list.value_or(QList<bool>());
+    occurrences->nofollow.assign(flags.cbegin(), flags.cend());
     occurrences->nofollowMissing = !list.has_value();
 }
 
 int VaraZadorirUrl::getOnpagecount() const
 {
-    return static_cast<int>(getOnPageUrlArray().size());
+    return occurrences ? static_cast<int>(occurrences->onPageUrl.size()) : 0;
 }
 
 QString VaraZadorirUrl::getLastOnPageUrl() const
 {
-    const QStringList &urls = getOnPageUrlArray();
-    return urls.isEmpty() ? QString(QLatin1String("")) : urls.last();
+    if (!occurrences || occurrences->onPageUrl.isEmpty())
+        return QString(QLatin1String(""));
+    return OccurrenceTextPool::pageUrls().text(occurrences->onPageUrl.last());
 }
 
 bool VaraZadorirUrl::isOnPage(const QString &text) const
 {
-    return getOnPageUrlArray().contains(text, Qt::CaseSensitive);
+    if (!occurrences)
+        return false;
+    // Equal texts share one id, so an exact comparison is a comparison of ids.
+    const std::optional<quint32> id = OccurrenceTextPool::pageUrls().find(text);
+    if (!id)
+        return false;
+    bool found = false;
+    occurrences->onPageUrl.forEach([&](quint32 each) { found = found || each == *id; });
+    return found;
+}
+
+QString VaraZadorirUrl::onPageUrlAt(qsizetype index) const
+{
+    return entryAt(occurrences ? &occurrences->onPageUrl : nullptr, OccurrenceTextPool::pageUrls(), index);
+}
+
+QString VaraZadorirUrl::onPageNameAt(qsizetype index) const
+{
+    return entryAt(occurrences ? &occurrences->onPageName : nullptr, OccurrenceTextPool::pageNames(), index);
+}
+
+QString VaraZadorirUrl::onPageLinkTextAt(qsizetype index) const
+{
+    return entryAt(occurrences ? &occurrences->onPageLinkText : nullptr, OccurrenceTextPool::linkTexts(), index);
+}
+
+std::optional<bool> VaraZadorirUrl::nofollowAt(qsizetype index) const
+{
+    if (!occurrences || index < 0 || index >= qsizetype(occurrences->nofollow.size()))
+        return std::nullopt;
+    return bool(occurrences->nofollow[static_cast<size_t>(index)]);
 }
 
 bool VaraZadorirUrl::appearsOn(const VaraZadorirUrl &page) const
@@ -173,7 +212,7 @@ QString VaraZadorirUrl::getOnPageName() const
     if (n == 0)
         return QString(QLatin1String(""));
     if (n == 1)
-        return entryAt(getOnPageNameArray(), 0);
+        return onPageNameAt(0);
     return severalPagesText(n);
 }
 
@@ -184,8 +223,8 @@ QString VaraZadorirUrl::getOnPageUrl() const
         return QString(QLatin1String(""));
     if (n == 1) {
         if (owner && owner->displayPageTitle())
-            return entryAt(getOnPageNameArray(), 0);
-        return entryAt(getOnPageUrlArray(), 0);
+            return onPageNameAt(0);
+        return onPageUrlAt(0);
     }
     return severalPagesText(n);
 }
@@ -207,11 +246,11 @@ QString VaraZadorirUrl::getOnPagesText() const
 
 QString VaraZadorirUrl::getOnPagesHTML() const
 {
-    const QStringList &urls = getOnPageUrlArray();
+    const QStringList urls = getOnPageUrlArray();
     if (urls.isEmpty())
         return QString(QLatin1String(""));
     const bool titles = owner && owner->displayPageTitle();
-    const QStringList &names = getOnPageNameArray();
+    const QStringList names = titles ? getOnPageNameArray() : QStringList();
     QStringList entries;
     entries.reserve(urls.size());
     for (int i = 0; i < urls.size(); ++i) {
@@ -228,10 +267,10 @@ QString VaraZadorirUrl::getOnPagesHTML() const
 
 int VaraZadorirUrl::isNofollow() const
 {
-    const QList<bool> &flags = getNofollowArray();
-    if (flags.isEmpty())
+    if (!occurrences || occurrences->nofollow.empty())
         return 0;
-    const bool first = flags.first();
+    const std::vector<bool> &flags = occurrences->nofollow;
+    const bool first = flags.front();
     for (const bool flag : flags) {
         if (flag != first)
             return 2;
@@ -267,10 +306,10 @@ QString VaraZadorirUrl::tableViewObjectValueForTableColumn(int tableTag, const Q
         return QString(QLatin1String(""));
     if (column == QLatin1String("1")) {
         if (owner && owner->displayPageTitle())
-            return entryAt(getOnPageNameArray(), row);
-        return entryAt(getOnPageUrlArray(), row);
+            return onPageNameAt(row);
+        return onPageUrlAt(row);
     }
-    return entryAt(getOnPageLinkTextArray(), row);
+    return onPageLinkTextAt(row);
 }
 
 QColor VaraZadorirUrl::tableViewLabelColorForRow(int, int) const
@@ -299,10 +338,9 @@ void VaraZadorirUrl::highlightBadLinksInSelectedPageOrVisitOnPage(QObject *sende
 
 void VaraZadorirUrl::visitOnPage(QObject *)
 {
-    const QStringList &urls = getOnPageUrlArray();
-    if (lastClickedOnPage < 0 || lastClickedOnPage >= urls.size())
+    if (lastClickedOnPage < 0 || lastClickedOnPage >= getOnpagecount())
         return;
-    openText(urls.at(lastClickedOnPage));
+    openText(onPageUrlAt(lastClickedOnPage));
 }
 
 void VaraZadorirUrl::visitLink(QObject *)

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAnyStringView>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class PackedIdList;
+
+// The texts of the records' occurrence lists (page URLs, page titles, link texts), each held once,
+// in one byte a character when every character fits (else as UTF-16), and named by a 32-bit id. A link found on many pages repeats the same few texts many
+// times; the records keep only ids. Each id counts its users and the text goes when the last one
+// releases it. Safe to use from any thread (records may be released off the main thread).
+class OccurrenceTextPool {
+public:
+    OccurrenceTextPool() = default;
+    ~OccurrenceTextPool();
+    OccurrenceTextPool(const OccurrenceTextPool &) = delete;
+    OccurrenceTextPool &operator=(const OccurrenceTextPool &) = delete;
+
+    // One pool for each kind of text, so that ids of one kind stay close together (the page URLs
+    // of a link's occurrences then differ by a little and pack into a byte or two).
+    static OccurrenceTextPool &pageUrls();
+    static OccurrenceTextPool &pageNames();
+    static OccurrenceTextPool &linkTexts();
+
+    // The id of the text, with one more user.
+    quint32 intern(const QString &text);
+    // One user fewer for the id, or for every id of the list.
+    void release(quint32 id);
+    void release(const PackedIdList &ids);
+    QString text(quint32 id) const;
+    QStringList texts(const PackedIdList &ids) const;
+    // The id of the text when some list holds it; no user added.
+    std::optional<quint32> find(const QString &text) const;
+    // Texts held (for tests and measurements).
+    qsizetype size() const;
+
+private:
+    // One allocation per text: the counts, then the characters (Latin-1, or UTF-16 when wide).
+    struct Entry {
+        quint32 users;
+        quint32 hash;
+        quint32 length;  // characters
+        quint32 wide;
+        char *characters() { return reinterpret_cast<char *>(this + 1); }
+        const char *characters() const { return reinterpret_cast<const char *>(this + 1); }
+    };
+    static constexpr quint32 kRecentSlots = 16;
+    struct Recent {
+        QString text;  // shares the caller's buffer, which keeps the buffer's address from being reused
+        quint32 id = 0;
+    };
+
+    quint32 internLocked(const QString &text);
+    void releaseLocked(quint32 id);
+    QString textLocked(quint32 id) const;
+    // Open addressing over ids + 1 (0 is an empty slot), linear probing, deletion by shifting back.
+    std::optional<quint32> findLocked(QStringView text, quint32 hash) const;
+    void insertIndex(quint32 id);
+    void eraseIndex(quint32 id);
+    void growIndex();
+    static quint32 hashOf(QStringView text);
+    static QAnyStringView viewOf(const Entry &entry);
+
+    mutable std::mutex mutex;
+    std::vector<Entry *> entries;  // by id; null for a free id
+    std::vector<quint32> freeIds;
+    std::vector<quint32> index;
+    qsizetype live = 0;
+    // Ids recently interned, by where their text's data lives: the page URL and title are added for
+    // every link of a page, as copies sharing one buffer, so they skip hashing.
+    Recent recent[kRecentSlots];
+};

@@ -1,0 +1,158 @@
+// Compact storage of the occurrence lists: the packed id lists and the shared text pools.
+
+#include "OccurrenceTextPool.h"
+#include "PackedIdList.h"
+#include "VaraZadorirUrl.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<quint32> decoded(const PackedIdList &list)
+{
+    std::vector<quint32> out;
+    list.forEach([&](quint32 id) { out.push_back(id); });
+    return out;
+}
+
+}  // namespace
+
+TEST(PackedIdList, KeepsEveryIdInOrder)
+{
+    std::vector<quint32> longRun;
+    for (quint32 i = 0; i < 200; ++i)
+        longRun.push_back((i * 7919u) % 1000u);
+    const struct {
+        const char *name;
+        std::vector<quint32> ids;
+    } cases[] = {
+        {"empty", {}},
+        {"one", {42}},
+        {"repeats", {5, 5, 5, 5}},
+        {"falling and extremes", {0xffffffffu, 0, 0x80000000u, 1, 0x7fffffffu, 0xfffffffeu}},
+        // Entries 31, 32 and 33 sit on both sides of a whole-written id.
+        {"across strides", std::vector<quint32>(longRun.begin(), longRun.begin() + 33)},
+        {"long", longRun},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PackedIdList list;
+        for (quint32 id : c.ids)
+            list.append(id);
+        ASSERT_EQ(list.size(), qsizetype(c.ids.size()));
+        EXPECT_EQ(decoded(list), c.ids);
+        for (size_t i = 0; i < c.ids.size(); ++i) {
+            EXPECT_EQ(list.at(qsizetype(i)), c.ids[i]) << "at " << i;
+        }
+        if (!c.ids.empty()) {
+            EXPECT_EQ(list.last(), c.ids.back());
+        }
+        list.squeeze();
+        EXPECT_EQ(decoded(list), c.ids);
+        list.clear();
+        EXPECT_TRUE(list.isEmpty());
+        EXPECT_TRUE(decoded(list).empty());
+    }
+}
+
+TEST(PackedIdList, CloseIdsTakeAboutAByteEach)
+{
+    PackedIdList list;
+    for (quint32 i = 0; i < 1000; ++i)
+        list.append(100000 + i / 3);
+    list.squeeze();
+    EXPECT_LT(list.heapBytes(), 1200);
+}
+
+TEST(OccurrenceTextPool, EqualTextsShareOneIdUntilTheLastUserGoes)
+{
+    OccurrenceTextPool pool;
+    const QString page = QStringLiteral("http://h/page.html");
+    const quint32 a = pool.intern(page);
+    // The same buffer, an equal text in another buffer, and a different text.
+    EXPECT_EQ(pool.intern(page), a);
+    EXPECT_EQ(pool.intern(QString::fromLatin1("http://h/page.html")), a);
+    const quint32 b = pool.intern(QStringLiteral("http://h/other.html"));
+    EXPECT_NE(b, a);
+    EXPECT_EQ(pool.size(), 2);
+
+    PackedIdList users;
+    users.append(a);
+    users.append(a);
+    pool.release(users);
+    EXPECT_EQ(pool.text(a), page);
+    pool.release(a);
+    EXPECT_FALSE(pool.find(page).has_value());
+    EXPECT_EQ(pool.text(a), QString());
+    EXPECT_EQ(pool.text(b), QStringLiteral("http://h/other.html"));
+    // A later text is not mistaken for the one that went, though it may reuse its id.
+    const quint32 c = pool.intern(QStringLiteral("http://h/third.html"));
+    EXPECT_EQ(pool.text(c), QStringLiteral("http://h/third.html"));
+    const quint32 again = pool.intern(page);
+    EXPECT_EQ(pool.find(page), again);
+    EXPECT_EQ(pool.size(), 3);
+}
+
+TEST(OccurrenceTextPool, TextsComeBackExactly)
+{
+    OccurrenceTextPool pool;
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("plain ascii"),
+        QString::fromUtf8("caf\xc3\xa9 \xc2\xbb"),                  // Latin-1 beyond ASCII
+        QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac \xe2\x86\x92"),  // wide
+        QString(QChar(0xd800)) + QStringLiteral("lone surrogate"),
+    };
+    for (const QString &text : texts) {
+        const quint32 id = pool.intern(text);
+        EXPECT_EQ(pool.text(id), text);
+        EXPECT_EQ(pool.find(text), id);
+    }
+    // "café" in Latin-1 and in a wide form differ from their neighbours.
+    EXPECT_FALSE(pool.find(QString::fromUtf8("caf\xc3\xa9 \xc2\xbc")).has_value());
+}
+
+TEST(OccurrenceTextPool, FindsEveryTextAfterManyComeAndGo)
+{
+    OccurrenceTextPool pool;
+    std::vector<quint32> ids;
+    for (int i = 0; i < 3000; ++i)
+        ids.push_back(pool.intern(QStringLiteral("link text %1").arg(i)));
+    for (int i = 0; i < 3000; i += 2)
+        pool.release(ids[size_t(i)]);
+    EXPECT_EQ(pool.size(), 1500);
+    for (int i = 0; i < 3000; ++i) {
+        const std::optional<quint32> found = pool.find(QStringLiteral("link text %1").arg(i));
+        if (i % 2 == 0) {
+            EXPECT_FALSE(found.has_value()) << i;
+        } else {
+            EXPECT_EQ(found, ids[size_t(i)]) << i;
+        }
+    }
+}
+
+TEST(OccurrenceStorage, RecordsSharingTextsKeepThemWhenOneGoes)
+{
+    const QString page = QStringLiteral("http://h/shared-page.html");
+    VaraZadorirUrl::Ptr kept = VaraZadorirUrl::initWithOwner(nullptr);
+    {
+        VaraZadorirUrl::Ptr gone = VaraZadorirUrl::initWithOwner(nullptr);
+        for (const VaraZadorirUrl::Ptr &r : {gone, kept}) {
+            r->addOnPageUrl(page);
+            r->addOnPageName(QStringLiteral("Shared title"));
+            r->addOnPageLinkText(QStringLiteral("Shared text"));
+        }
+    }
+    kept->addOnPageUrl(page);
+    EXPECT_EQ(kept->getOnPageUrlArray(), (QStringList{page, page}));
+    EXPECT_EQ(kept->onPageNameAt(0), QStringLiteral("Shared title"));
+    EXPECT_EQ(kept->onPageLinkTextAt(0), QStringLiteral("Shared text"));
+    EXPECT_EQ(kept->onPageLinkTextAt(1), QString());
+    EXPECT_TRUE(kept->isOnPage(page));
+    EXPECT_FALSE(kept->isOnPage(QStringLiteral("http://h/SHARED-page.html")));
+    EXPECT_TRUE(kept->hasTitle(QStringLiteral("Shared title")));
+    EXPECT_EQ(kept->getLastOnPageUrl(), page);
+    EXPECT_FALSE(kept->nofollowAt(0).has_value());
+}
