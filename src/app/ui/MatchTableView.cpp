@@ -40,9 +40,9 @@ MatchTableView::MatchTableView(HS_AppDelegate *delegate, QWidget *parent)
     for (int column : {MatchTableModel::Dot, MatchTableModel::MatchIcon, MatchTableModel::Delete})
         setItemDelegateForColumn(column, centred);
     header->resizeSection(MatchTableModel::OldURL, 240);
-    header->resizeSection(MatchTableModel::OldTitle, 200);
+    header->resizeSection(MatchTableModel::OldTitle, 180);
     header->resizeSection(MatchTableModel::NewURL, 240);
-    header->resizeSection(MatchTableModel::NewTitle, 200);
+    header->resizeSection(MatchTableModel::NewTitle, 180);
     header->resizeSection(MatchTableModel::Status, 60);
     // No sort until the user clicks a header.
     header->setSortIndicator(-1, Qt::AscendingOrder);
