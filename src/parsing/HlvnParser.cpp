@@ -340,6 +340,29 @@ private:
     std::vector<quint16> m_next;
 };
 
+// From a scanner-whitespace byte: more of it, "href" in either case, bytes of the whitespace set, '=',
+// scanner whitespace and a double or single quote. Answers the position of the quote, or -1.
+qint64 quotedHrefAhead(const unsigned char *data, qint64 i, qint64 l)
+{
+    qint64 j = i + 1;
+    while (j < l && isScannerSpace(data[j]))
+        ++j;
+    if (l - j < 6 || !matches(data[j], 'h') || !matches(data[j + 1], 'r') || !matches(data[j + 2], 'e') ||
+        !matches(data[j + 3], 'f'))
+        return -1;
+    j += 4;
+    while (j < l && isWhitespaceSet(data[j]))
+        ++j;
+    if (j == l || data[j] != '=')
+        return -1;
+    ++j;
+    while (j < l && isScannerSpace(data[j]))
+        ++j;
+    if (j == l || (data[j] != '"' && data[j] != '\''))
+        return -1;
+    return j;
+}
+
 struct ValueBuffer {
     char bytes[kValueBufferSize];
     int count = 0;
@@ -1564,10 +1587,19 @@ void HlvnParser::bodyPass(PassState &s)
             auto passes = [&](unsigned char c, unsigned char cls) __attribute__((always_inline)) -> bool {
                 if ((cls & kMarked) && !markedButQuiet(c, hrefWatched))
                     return false;
-                if ((cls & kNofollow) && counter != nofollowBlockedAt && !nofollowFails(counter))
-                    return false;
-                if ((cls & kAlt) && counter != altBlockedAt && !altFails(counter))
-                    return false;
+                // Most first letters fail at once: the next byte is then the one the recogniser ignores.
+                if ((cls & kNofollow) && counter != nofollowBlockedAt) {
+                    if (counter + 1 < l && !matches(data[counter + 1], 'o'))
+                        nofollowBlockedAt = counter + 1;
+                    else if (!nofollowFails(counter))
+                        return false;
+                }
+                if ((cls & kAlt) && counter != altBlockedAt) {
+                    if (counter + 1 < l && !matches(data[counter + 1], 'l'))
+                        altBlockedAt = counter + 1;
+                    else if (!altFails(counter))
+                        return false;
+                }
                 return true;
             };
             if (valueTarget) {
@@ -1660,6 +1692,20 @@ void HlvnParser::bodyPass(PassState &s)
                     matters = byteClasses(false, inForm, inFrame || inImage, true, false,
                                           inAnchor || inArea || inLinkTag);
                     continue;
+                }
+                // Whitespace, "href", '=' and a quote in an anchor, area or link tag: the href
+                // recogniser opens the quoted value and nothing else watches these bytes.
+                if (inTag && hrefWatched && isScannerSpace(edge) && !inForm && !inImage && !inFrame &&
+                    !inScriptTag) {
+                    const qint64 at = quotedHrefAhead(data, counter, l);
+                    if (at > 0) {
+                        counter = at + 1;
+                        b = data[at];
+                        quote = b;
+                        inHrefValue = true;
+                        matters = fastPathTable();
+                        continue;
+                    }
                 }
                 if (edge == '<' && !inTag) {
                     b = data[counter++];
