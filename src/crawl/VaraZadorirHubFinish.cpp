@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStorageInfo>
+#include <sys/statvfs.h>
 
 void VaraZadorirHub::takeAction(qint32 code)
 {
@@ -122,9 +122,10 @@ void VaraZadorirHub::archivePage(const Record &page)
 
 quint64 VaraZadorirHub::getFreeDiskspacePrivate()
 {
-    const QStorageInfo root(QStringLiteral("/"));
-    if (!root.isValid())
+    // Asked after every page: one system call, where a storage-info object would read the whole
+    // mount table each time.
+    struct statvfs stats {};
+    if (::statvfs("/", &stats) != 0)
         return 0;
-    const qint64 free = root.bytesFree();
-    return free > 0 ? static_cast<quint64>(free) : 0;
+    return static_cast<quint64>(stats.f_bfree) * static_cast<quint64>(stats.f_frsize);
 }

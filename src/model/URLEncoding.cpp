@@ -259,6 +259,9 @@ QString URLEncoding::IDNAEncodedString(const QString &input)
 
 QString URLEncoding::IDNADecodedString(const QString &host)
 {
+    // Only labels with the ACE prefix change; nearly every host has none.
+    if (!host.contains(kAcePrefix, Qt::CaseInsensitive))
+        return host;
     QString result;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= host.size(); ++i) {

@@ -13,7 +13,7 @@
 #include "myNSURLConnection.h"
 
 #include <QLocale>
-#include <QStorageInfo>
+#include <sys/statvfs.h>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -195,9 +195,12 @@ void VaraZadorirUrl::clearWTG()
 
 quint64 VaraZadorirUrl::getFreeDiskspacePrivate()
 {
-    const QStorageInfo root(QStringLiteral("/"));
-    const qint64 available = root.bytesAvailable();
-    return available > 0 ? static_cast<quint64>(available) : 0;
+    // Asked for every page and every chunk of a body: one system call, where a storage-info object
+    // would read the whole mount table each time.
+    struct statvfs stats {};
+    if (::statvfs("/", &stats) != 0)
+        return 0;
+    return static_cast<quint64>(stats.f_bavail) * static_cast<quint64>(stats.f_frsize);
 }
 
 // ---------------------------------------------------------------------------------------------------
