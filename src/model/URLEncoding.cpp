@@ -351,7 +351,11 @@ QString URLEncoding::decodedURLString(const QString &text)
         }
         result += u'@';
     }
-    result += convertHostKeepingPort(parts.host, IDNADecodedString);
+    // A host without an ACE label decodes to itself, port and all.
+    if (parts.host.contains(kAcePrefix, Qt::CaseInsensitive))
+        result += convertHostKeepingPort(parts.host, IDNADecodedString);
+    else
+        result += parts.host;
     result += percentDecodedOrEmpty(parts.path);
     if (parts.fragment) {
         result += u'#';
