@@ -11,6 +11,7 @@
 #include "VaraZadorirUrl.h"
 
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QHash>
 
 #include <algorithm>
@@ -337,6 +338,15 @@ HS_AppDelegate::Page pageFromValues(VaraZadorirUrlOwner *owner, const QVariant (
     return page;
 }
 
+// Page lists are long: their values are gathered a block at a time on the pool's threads (reading
+// records, or the checked archive, from several threads at once is safe), and the records written or
+// made from them in order on this one.
+constexpr qsizetype kPageBlock = 2048;
+
+struct PageSlot {
+    QVariant v[PageKeyCount];
+};
+
 // A page list written straight into the archive, each page a dictionary in key order, as
 // arrayForExportFromCollection would give it.
 std::optional<KeyedArchiveWriter::Ref> writePages(KeyedArchiveWriter &writer, const HS_AppDelegate::PageList &collection)
@@ -348,25 +358,32 @@ std::optional<KeyedArchiveWriter::Ref> writePages(KeyedArchiveWriter &writer, co
     const KeyedArchiveWriter::Ref list = writer.reserve();
     std::vector<KeyedArchiveWriter::Ref> pages, pageKeyRefs, pageValueRefs;
     pages.reserve(size_t(collection.size()));
-    QVariant v[PageKeyCount];
-    for (const HS_AppDelegate::Page &page : collection) {
-        if (!page)
-            continue;
-        pageValues(*page, v);
-        const KeyedArchiveWriter::Ref dictionary = writer.reserve();
-        pageKeyRefs.clear();
-        pageValueRefs.clear();
-        for (int k : keys.sorted) {
-            if (!v[k].isValid())
+    std::vector<PageSlot> block(size_t(std::min(kPageBlock, collection.size())));
+    for (qsizetype start = 0; start < collection.size(); start += kPageBlock) {
+        const qsizetype n = std::min(kPageBlock, collection.size() - start);
+        QtConcurrent::blockingMap(block.begin(), block.begin() + n, [&](PageSlot &slot) {
+            if (const HS_AppDelegate::Page &page = collection.at(start + (&slot - block.data())))
+                pageValues(*page, slot.v);
+        });
+        for (qsizetype j = 0; j < n; ++j) {
+            if (!collection.at(start + j))
                 continue;
-            const std::optional<KeyedArchiveWriter::Ref> value = writer.value(v[k], 4);
-            if (!value)
-                return std::nullopt;
-            pageKeyRefs.push_back(keyRefs[k]);
-            pageValueRefs.push_back(*value);
+            QVariant (&v)[PageKeyCount] = block[size_t(j)].v;
+            const KeyedArchiveWriter::Ref dictionary = writer.reserve();
+            pageKeyRefs.clear();
+            pageValueRefs.clear();
+            for (int k : keys.sorted) {
+                if (!v[k].isValid())
+                    continue;
+                const std::optional<KeyedArchiveWriter::Ref> value = writer.value(v[k], 4);
+                if (!value)
+                    return std::nullopt;
+                pageKeyRefs.push_back(keyRefs[k]);
+                pageValueRefs.push_back(*value);
+            }
+            writer.setDictionary(dictionary, pageKeyRefs, pageValueRefs);
+            pages.push_back(dictionary);
         }
-        writer.setDictionary(dictionary, pageKeyRefs, pageValueRefs);
-        pages.push_back(dictionary);
     }
     writer.setArray(list, pages);
     return list;
@@ -421,19 +438,24 @@ HS_AppDelegate::PageList HS_AppDelegate::createCollectionFromArchive(const Keyed
     std::vector<int> pageKeyOf(size_t(archive.keyCount()));
     for (int n = 0; n < archive.keyCount(); ++n)
         pageKeyOf[size_t(n)] = keys.index.value(archive.keyText(n), -1);
+    const qsizetype count = archive.count(list);
     PageList pages;
-    pages.reserve(archive.count(list));
-    QVariant v[PageKeyCount];
-    for (qsizetype i = 0; i < archive.count(list); ++i) {
-        for (QVariant &value : v)
-            value = QVariant();
-        const KeyedArchiveReader::Ref d = archive.element(list, i);
-        for (qsizetype j = 0; j < archive.count(d); ++j) {
-            const int k = pageKeyOf[size_t(archive.keyNumber(archive.key(d, j)))];
-            if (k >= 0)
-                v[k] = archive.value(archive.member(d, j));
-        }
-        pages.append(pageFromValues(this, v));
+    pages.reserve(count);
+    std::vector<PageSlot> block(size_t(std::min(kPageBlock, count)));
+    for (qsizetype start = 0; start < count; start += kPageBlock) {
+        const qsizetype n = std::min(kPageBlock, count - start);
+        QtConcurrent::blockingMap(block.begin(), block.begin() + n, [&](PageSlot &slot) {
+            for (QVariant &value : slot.v)
+                value = QVariant();
+            const KeyedArchiveReader::Ref d = archive.element(list, start + (&slot - block.data()));
+            for (qsizetype j = 0; j < archive.count(d); ++j) {
+                const int k = pageKeyOf[size_t(archive.keyNumber(archive.key(d, j)))];
+                if (k >= 0)
+                    slot.v[k] = archive.value(archive.member(d, j));
+            }
+        });
+        for (qsizetype j = 0; j < n; ++j)
+            pages.append(pageFromValues(this, block[size_t(j)].v));
     }
     return pages;
 }

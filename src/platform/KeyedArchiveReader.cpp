@@ -262,24 +262,30 @@ bool KeyedArchiveReader::checkObject(Ref uid, const BinaryPlistReader::Object &o
                             .arg(uid)
                             .arg(keys.count)
                             .arg(values.count));
+        // The references first, all in one run (nothing to clear ahead), then what they refer to:
+        // checking a member adds the members of its own collections behind these.
         const quint64 n = keys.count;
         const quint64 first = members_.size();
-        members_.resize(first + 2 * n);
         info.kind = Kind::Dictionary;
         info.first = first;
         info.count = n;
+        for (const BinaryPlistReader::Object *list : {&keys, &values}) {
+            for (quint64 i = 0; i < n; ++i) {
+                Ref member = 0;
+                if (!uidAt(uid, *list, i, member))
+                    return false;
+                members_.push_back(member);
+            }
+        }
         for (quint64 i = 0; i < n; ++i) {
-            Ref keyUid = 0, valueUid = 0;
-            if (!uidAt(uid, keys, i, keyUid) || !uidAt(uid, values, i, valueUid))
-                return false;
-            if (!child(uid, keyUid, depth + 1) || !addChild(info, keyUid))
+            const Ref keyUid = members_[first + i];
+            if (!child(uid, keyUid, depth + 1) || !addChild(info_[uid], keyUid))
                 return false;
             if (info_[keyUid].kind != Kind::String)
                 return fail(QStringLiteral("Dictionary %1 of the keyed archive has a key that is not a text.").arg(uid));
-            if (!child(uid, valueUid, depth + 1) || !addChild(info, valueUid))
+            const Ref valueUid = members_[first + n + i];
+            if (!child(uid, valueUid, depth + 1) || !addChild(info_[uid], valueUid))
                 return false;
-            members_[first + i] = keyUid;
-            members_[first + n + i] = valueUid;
         }
         // Keys get their numbers once every value is checked: nested dictionaries stamp keys too.
         const quint64 stamp = ++dictionaries_;
@@ -310,15 +316,19 @@ bool KeyedArchiveReader::checkObject(Ref uid, const BinaryPlistReader::Object &o
         if (!uidList(uid, object, ObjectsField, values))
             return false;
         const quint64 first = members_.size();
-        members_.resize(first + values.count);
         info.kind = Kind::Array;
         info.first = first;
         info.count = values.count;
         for (quint64 i = 0; i < values.count; ++i) {
-            Ref valueUid = 0;
-            if (!uidAt(uid, values, i, valueUid) || !child(uid, valueUid, depth + 1) || !addChild(info, valueUid))
+            Ref member = 0;
+            if (!uidAt(uid, values, i, member))
                 return false;
-            members_[first + i] = valueUid;
+            members_.push_back(member);
+        }
+        for (quint64 i = 0; i < values.count; ++i) {
+            const Ref valueUid = members_[first + i];
+            if (!child(uid, valueUid, depth + 1) || !addChild(info_[uid], valueUid))
+                return false;
         }
         return true;
     }
@@ -377,35 +387,31 @@ QVariant KeyedArchiveReader::leaf(const Info &info) const
 QVariant KeyedArchiveReader::value(Ref object) const
 {
     const Info &info = info_[object];
-    // Shared texts, bytes and collections are made once; numbers are cheaper made again than looked up.
-    const bool cached = info.shared && info.kind != Kind::Integer && info.kind != Kind::Real && info.kind != Kind::Bool;
-    if (cached) {
+    if (info.kind != Kind::Dictionary && info.kind != Kind::Array)
+        return leaf(info);
+    // A shared collection is made once (a shared text or number is made again: cheaper than finding it).
+    if (info.shared) {
+        const QMutexLocker lock(&sharedLock_);
         if (auto it = sharedValues_.constFind(object); it != sharedValues_.constEnd())
             return *it;
     }
     QVariant out;
-    switch (info.kind) {
-    case Kind::Dictionary: {
+    if (info.kind == Kind::Dictionary) {
         // Keys come sorted from our own writer: appending at the end is then the cheap case.
         std::map<QString, QVariant> map;
         for (qsizetype i = 0; i < count(object); ++i)
             map.emplace_hint(map.end(), keyText(keyNumber(key(object, i))), value(member(object, i)));
         out = QVariantMap(std::move(map));
-        break;
-    }
-    case Kind::Array: {
+    } else {
         QVariantList list;
         list.reserve(count(object));
         for (qsizetype i = 0; i < count(object); ++i)
             list.append(value(element(object, i)));
         out = std::move(list);
-        break;
     }
-    default:
-        out = leaf(info);
-        break;
-    }
-    if (cached)
+    if (info.shared) {
+        const QMutexLocker lock(&sharedLock_);
         sharedValues_.insert(object, out);
+    }
     return out;
 }

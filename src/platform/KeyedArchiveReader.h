@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QVariant>
 
@@ -16,7 +17,7 @@
 // expand), then the caller walks the checked objects, taking only what it needs, or asks for the
 // QVariant tree of any of them (KeyedArchive::unarchive is value(root())).
 //
-// Nothing is decoded twice: equal key texts share one number and one QString, shared objects one value.
+// Equal key texts share one number and one QString; a shared collection is made into one value.
 class KeyedArchiveReader {
 public:
     using Ref = quint64;   // an archive object ("$objects" index); 0 is nil
@@ -44,7 +45,8 @@ public:
     const QString &keyText(int number) const { return keyTexts_[size_t(number)]; }
 
     // The tree under a checked object: QVariantMap, QVariantList, QString, int (when the value fits
-    // 32 bits) or qlonglong, double, bool, QByteArray; an invalid QVariant for nil.
+    // 32 bits) or qlonglong, double, bool, QByteArray; an invalid QVariant for nil. Safe to call from
+    // several threads at once.
     QVariant value(Ref object) const;
 
 private:
@@ -64,7 +66,7 @@ private:
         quint64 count = 0;    // collections: entries; texts used as keys: their key number
         int height = 0;
         unsigned char state = Unseen;
-        bool shared = false;  // reached more than once: its value is made once
+        bool shared = false;  // reached more than once
         Kind kind = Kind::Nil;
         signed char classKind = UnknownClass;   // for class-description objects
     };
@@ -99,7 +101,8 @@ private:
     qint64 maxNodes_ = 0;
     Ref root_ = 0;
     QString error_;
-    mutable QHash<Ref, QVariant> sharedValues_;
+    mutable QMutex sharedLock_;
+    mutable QHash<Ref, QVariant> sharedValues_;   // shared collections, made once
     // What each recently seen dictionary key is: archivers write the few field names once and refer
     // to them from every object.
     std::array<FieldSlot, 64> fieldCache_{};
