@@ -124,6 +124,15 @@ TEST_F(JavascriptCrawlTest, RenderedMarkupOfALatin1PageIsReadAsUtf8)
         ASSERT_TRUE(menu) << linkUrls(rig).join(u' ').toStdString();
         EXPECT_EQ(menu->getLinkText(), QStringLiteral(u"Menú del día"));
 
+        // A rendered page that only refreshes to another leads to its target, non-ASCII letters intact.
+        // (Read from the wire, a refresh target is taken as UTF-8 only, so the Latin-1 page is not one.)
+        const auto moved = linkEndingWith(rig, QStringLiteral("/refresh.html"));
+        ASSERT_TRUE(moved);
+        if (c.runJS == 1) {
+            EXPECT_TRUE(QUrl::fromPercentEncoding(moved->getRedir().toUtf8()).endsWith(u"/señal.html"))
+                << moved->getRedir().toStdString();
+        }
+
         const auto signal = linkEndingWith(rig, QStringLiteral(u"/señal.html"));
         ASSERT_EQ(signal != nullptr, c.scriptLink) << linkUrls(rig).join(u' ').toStdString();
         if (signal) {
