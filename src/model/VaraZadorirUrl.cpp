@@ -395,7 +395,10 @@ std::optional<StrictUrl> VaraZadorirUrl::makeNSURLFromString(const QString &text
     if (auto url = StrictUrl::parse(text, StrictUrl::parse(relativeToStrUrl)))
         return url;
     const std::optional<StrictUrl> encodedBase = StrictUrl::parse(URLEncoding::encodedURLString(relativeToStrUrl));
-    if (auto url = StrictUrl::parse(URLEncoding::encodedURLString(text), encodedBase))
+    // A relative link has no host: encoding it as a whole URL would take "señal.html" for a host name.
+    const QString encodedText = text.contains(QLatin1String(":/")) ? URLEncoding::encodedURLString(text)
+                                                                   : URLEncoding::encodedPath(text);
+    if (auto url = StrictUrl::parse(encodedText, encodedBase))
         return url;
     const QString escaped = StrictUrl::addingPercentEscapes(text);
     if (auto url = StrictUrl::parse(escaped, encodedBase))

@@ -273,6 +273,8 @@ TEST(VaraZadorirUrlIdentity, MakeUrlResolvesAgainstThePageAndKeepsClimbsAboveThe
         {"x", "http://h.com", "http://h.com/x"},
         {"http://abs.com/y", "http://h.com/a", "http://abs.com/y"},
         {"a b.html", "http://h.com/dir/", "http://h.com/dir/a%20b.html"},  // encoded second attempt
+        {"se\u00f1al.html", "http://h.com/dir/", "http://h.com/dir/se%C3%B1al.html"},  // a path, not a host
+        {"/d\u00e9j\u00e0/x?q=\u00e9", "http://h.com/a", "http://h.com/d%C3%A9j%C3%A0/x?q=%C3%A9"},
         {"rel/p", "not a url", "rel/p"},  // the base does not parse: the link alone
     };
     for (const auto &c : cases) {
