@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -32,7 +33,9 @@ KeyedArchiveWriter::KeyedArchiveWriter(qsizetype expectedObjects)
     uids_.reserve(n);
     plist_.reserve(expectedObjects);
     // A good part of a large archive's values are texts, many of them different.
-    strings_.reserve(expectedObjects / 4);
+    texts_.reserve(n / 4);
+    textRefs_.reserve(n / 4);
+    textSlots_.resize(std::bit_ceil(n / 2 + 16));
 }
 
 KeyedArchiveWriter::Scratch &KeyedArchiveWriter::scratch(int depth)
@@ -79,12 +82,38 @@ KeyedArchiveWriter::Ref KeyedArchiveWriter::classRef(bool dictionary)
     return slot;
 }
 
+void KeyedArchiveWriter::growTextSlots()
+{
+    std::vector<TextSlot> table(std::max<size_t>(64, textSlots_.size() * 2));
+    const size_t mask = table.size() - 1;
+    for (const TextSlot &slot : textSlots_) {
+        if (!slot.text)
+            continue;
+        size_t i = slot.hash & mask;
+        while (table[i].text)
+            i = (i + 1) & mask;
+        table[i] = slot;
+    }
+    textSlots_ = std::move(table);
+}
+
 KeyedArchiveWriter::Ref KeyedArchiveWriter::string(const QString &text)
 {
-    if (auto it = strings_.constFind(text); it != strings_.constEnd())
-        return *it;
+    // At most half full, so that probes stay short.
+    if (2 * (texts_.size() + 1) > textSlots_.size())
+        growTextSlots();
+    const size_t hash = qHash(text);
+    const size_t mask = textSlots_.size() - 1;
+    size_t i = hash & mask;
+    for (; textSlots_[i].text; i = (i + 1) & mask) {
+        const TextSlot &slot = textSlots_[i];
+        if (slot.hash == hash && texts_[slot.text - 1] == text)
+            return textRefs_[slot.text - 1];
+    }
     const Ref uid = place(plist_.addString(text));
-    strings_.insert(text, uid);
+    texts_.push_back(text);
+    textRefs_.push_back(uid);
+    textSlots_[i] = {hash, quint32(texts_.size())};
     return uid;
 }
 

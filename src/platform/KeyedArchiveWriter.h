@@ -90,7 +90,16 @@ private:
     std::vector<quint32> uids_;   // property list object of each UID value, made on first use
     std::vector<quint32> uidScratch_;
     std::deque<Scratch> scratch_;   // a deque: growing it leaves the outer levels where they are
-    QHash<QString, Ref> strings_;
+    // Texts stored so far: open addressing over their hashes, so that a probe compares a text only when
+    // the hash matches (a QHash compares every text it passes).
+    struct TextSlot {
+        size_t hash = 0;
+        quint32 text = 0;   // index into texts_ + 1; 0 for an empty slot
+    };
+    void growTextSlots();
+    std::vector<TextSlot> textSlots_;
+    std::vector<QString> texts_;
+    std::vector<Ref> textRefs_;
     QHash<QString, Ref> keyStrings_;   // the few texts used as keys, looked up on every dictionary
     QHash<qint64, Ref> integers_;
     QHash<quint64, Ref> reals_;   // by bit pattern, so 0.0 and -0.0 stay apart
