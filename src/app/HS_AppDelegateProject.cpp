@@ -642,10 +642,19 @@ HS_AppDelegate::Match matchFromValues(const QVariant (&v)[MatchKeyCount], QVaria
             hsLog(1, QStringLiteral("unable to find from lcurl %1").arg(*match->fromActual));
     }
     if (match->toActual) {
-        if (const HS_AppDelegate::Page page = newPages.value(*match->toActual))
+        if (const HS_AppDelegate::Page page = newPages.value(*match->toActual)) {
             match->to = page;
-        else
+        } else if (match->isCustom()) {
+            // A typed target is no page of the new site: it is made again as typing made it, so that
+            // the user's rule is still written after the project is reopened.
+            HS_AppDelegate::Page typed = VaraZadorirUrl::initWithOwner(nullptr);
+            typed->setLinkUrl(*match->toActual, false);
+            typed->setLinkPageTitle(QString());
+            typed->setMetaDescription(QString());
+            match->to = typed;
+        } else {
             hsLog(1, QStringLiteral("unable to find to lcurl %1").arg(*match->toActual));
+        }
     }
     return match;
 }

@@ -220,8 +220,7 @@ protected:
         }
     }
 
-    // Save, start a new project, open the file again: the same rows come back, except that a typed
-    // target that is not one of the new site's pages comes back without its target.
+    // Save, start a new project, open the file again: the same rows come back, typed targets included.
     void roundTripThroughAProjectFile()
     {
         const QList<Row> before = rows();
@@ -242,12 +241,7 @@ protected:
         EXPECT_EQ(window->mainTabView()->selectedIdentifier(), QStringLiteral("1"));
         EXPECT_TRUE(find<QPushButton>("nextButton")->isEnabled());
 
-        QList<Row> expected = before;
-        for (Row &r : expected) {
-            if (r.custom)
-                r.newUrl.clear();
-        }
-        EXPECT_EQ(rows(), expected);
+        EXPECT_EQ(rows(), before);
     }
 
     // Both Scan buttons, then "Smart Match and Next" once both crawls have ended; rows by old address.

@@ -85,9 +85,12 @@ TEST_F(ProjectFileTest, RoundTripRestoresPagesMatchesAndIdentity)
     EXPECT_FLOAT_EQ(matches.at(0)->confidence, 10.0f);
     EXPECT_EQ(matches.at(0)->status, QStringLiteral("301"));
     EXPECT_TRUE(matches.at(0)->selected);
-    // A typed target is no page of the new site: it comes back without one, its flags kept.
+    // A typed target is no page of the new site: it comes back as a page of its own, its flags kept,
+    // so its rule is still written.
     EXPECT_EQ(matches.at(1)->from, oldPages.at(1));
-    EXPECT_FALSE(matches.at(1)->to);
+    ASSERT_TRUE(matches.at(1)->to);
+    EXPECT_EQ(matches.at(1)->to->getActualLinkUrl(), QStringLiteral("http://other.org/b"));
+    EXPECT_FALSE(newPages.contains(matches.at(1)->to));
     EXPECT_TRUE(matches.at(1)->isCustom());
     EXPECT_TRUE(matches.at(1)->isExternal());
     EXPECT_EQ(matches.at(1)->toActual, QStringLiteral("http://other.org/b"));
