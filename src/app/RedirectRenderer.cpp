@@ -119,7 +119,9 @@ std::optional<RedirectRenderer::Root> RedirectRenderer::knownRoot() const
     if (fromListFile)
         return std::nullopt;
     const QString start = m_newStartAddress ? m_newStartAddress() : QString();
-    if (start.isEmpty())
+    // A crawled local folder's start is a path on this machine, which is no root for a web server either.
+    if (start.isEmpty() || start.startsWith(QLatin1Char('/')) || start.startsWith(QLatin1Char('~'))
+        || start.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return std::nullopt;
     return Root{normalizedRoot(start), start};
 }

@@ -85,6 +85,10 @@ TEST_F(RedirectRendererTest, RootForms)
         // a list site's start value is a local file, never a root
         {"", "/home/user/new-pages.txt", true, "redirect 301 /about.html /about/\n"},
         {"example.com", "/home/user/new-pages.txt", true, "redirect 301 /about.html http://example.com/about/\n"},
+        // a crawled local folder's start is a local path too
+        {"", "/home/user/site/index.html", false, "redirect 301 /about.html /about/\n"},
+        {"", "~/site/", false, "redirect 301 /about.html /about/\n"},
+        {"", "file:///home/user/site/", false, "redirect 301 /about.html /about/\n"},
     };
     for (const auto &c : cases) {
         set("root", QString::fromLatin1(c.root));
