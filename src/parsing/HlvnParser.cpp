@@ -123,6 +123,20 @@ const unsigned char *byteClasses(bool inTag, bool formWatch, bool srcWatch, bool
     return tables[key].data();
 }
 
+// What a byte must be followed by for a first letter to need a look: 'l' (or another 'a', which the
+// failing "alt" recogniser would ignore) after 'a', 'o' (or another 'n') after 'n'. Any other byte makes
+// the recogniser fail at once on a byte that could not start it anyway, so nothing changes. Marked
+// bytes always need a look.
+const std::array<unsigned char, 256> kFollowers = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const unsigned char lower = static_cast<unsigned char>(c | 0x20);
+        t[size_t(c)] = kMarked | ((lower == 'l' || lower == 'a') ? kAlt : 0) |
+                       ((lower == 'o' || lower == 'n') ? kNofollow : 0);
+    }
+    return t;
+}();
+
 // A '/' in a tag starts the self-close and the "/style" recognisers. When the bytes after it make both
 // fail at a byte that is not '/' (which they would ignore) and not a '>' closing the tag, both are idle
 // again after that byte, as the full path leaves them; the self-close failure also resets the
@@ -1607,7 +1621,8 @@ void HlvnParser::bodyPass(PassState &s)
                     const unsigned char c = data[counter];
                     if (c == quote)
                         break;
-                    if (const unsigned char cls = matters[c]; cls && !passes(c, cls))
+                    if (const unsigned char cls = matters[c] & kFollowers[counter + 1 < l ? data[counter + 1] : 0];
+                        cls && !passes(c, matters[c]))
                         break;
                     valueTarget->add(c);
                     ++counter;
@@ -1615,7 +1630,8 @@ void HlvnParser::bodyPass(PassState &s)
             } else if (inTag) {
                 while (counter != l) {
                     const unsigned char c = data[counter];
-                    if (const unsigned char cls = matters[c]; cls && !passes(c, cls))
+                    if (const unsigned char cls = matters[c] & kFollowers[counter + 1 < l ? data[counter + 1] : 0];
+                        cls && !passes(c, matters[c]))
                         break;
                     ++counter;
                 }
@@ -1632,7 +1648,8 @@ void HlvnParser::bodyPass(PassState &s)
                     // The common case: the bytes are copied as they are, up to the text's limit.
                     while (counter != l) {
                         const unsigned char c = data[counter];
-                        if (const unsigned char cls = matters[c]; cls && !passes(c, cls))
+                        if (const unsigned char cls = matters[c] & kFollowers[counter + 1 < l ? data[counter + 1] : 0];
+                        cls && !passes(c, matters[c]))
                             break;
                         const bool isWordByte = unsigned(c) - 1u >= 0x26u;
                         words += isWordByte & !word;
@@ -1646,7 +1663,8 @@ void HlvnParser::bodyPass(PassState &s)
                 } else {
                     while (counter != l) {
                         const unsigned char c = data[counter];
-                        if (const unsigned char cls = matters[c]; cls && !passes(c, cls))
+                        if (const unsigned char cls = matters[c] & kFollowers[counter + 1 < l ? data[counter + 1] : 0];
+                        cls && !passes(c, matters[c]))
                             break;
                         const bool isWordByte = unsigned(c) - 1u >= 0x26u;
                         words += isWordByte & !word;
