@@ -61,7 +61,6 @@ std::optional<QString> KeyedArchiveReader::open(const QByteArray &bytes)
     keyTexts_.clear();
     keyNumbers_.clear();
     keyStamps_.clear();
-    sharedTexts_.clear();
     sharedValues_.clear();
     fieldCache_.fill(FieldSlot());
     error_.clear();
@@ -75,9 +74,6 @@ std::optional<QString> KeyedArchiveReader::open(const QByteArray &bytes)
     members_.reserve(size_t(std::min<qint64>(2 * qint64(objects_.size()), maxNodes_)));
     if (!check(root_, 1))
         return error_;
-    // Texts referred to more than once are made once, here, so that value() only reads them.
-    for (auto it = sharedTexts_.begin(); it != sharedTexts_.end(); ++it)
-        *it = leaf(info_[it.key()]).toString();
     return std::nullopt;
 }
 
@@ -204,8 +200,6 @@ bool KeyedArchiveReader::check(Ref uid, int depth)
     if (info.state == Done) {
         if (depth + info.height - 1 > KeyedArchive::kMaxDepth)
             return fail(QStringLiteral("The keyed archive is nested more than %1 levels deep.").arg(KeyedArchive::kMaxDepth));
-        if (!info.shared && info.kind == Kind::String)
-            sharedTexts_.insert(uid, QString());
         info.shared = true;
         return true;
     }
@@ -393,12 +387,9 @@ QVariant KeyedArchiveReader::leaf(const Info &info) const
 QVariant KeyedArchiveReader::value(Ref object) const
 {
     const Info &info = info_[object];
-    if (info.kind != Kind::Dictionary && info.kind != Kind::Array) {
-        if (info.shared && info.kind == Kind::String)
-            return sharedTexts_.value(object);
+    if (info.kind != Kind::Dictionary && info.kind != Kind::Array)
         return leaf(info);
-    }
-    // A shared collection is made once, on first need.
+    // A shared collection is made once; a shared text or number is made again (cheaper than finding it).
     if (info.shared) {
         const QMutexLocker lock(&sharedLock_);
         if (auto it = sharedValues_.constFind(object); it != sharedValues_.constEnd())

@@ -17,8 +17,8 @@
 // expand), then the caller walks the checked objects, taking only what it needs, or asks for the
 // QVariant tree of any of them (KeyedArchive::unarchive is value(root())).
 //
-// Equal key texts share one number and one QString; an object referred to more than once gives one
-// value (shared texts are made when opening, shared collections on first need).
+// Equal key texts share one number and one QString; a collection referred to more than once is made
+// into one value.
 class KeyedArchiveReader {
 public:
     using Ref = quint64;   // an archive object ("$objects" index); 0 is nil
@@ -102,7 +102,6 @@ private:
     qint64 maxNodes_ = 0;
     Ref root_ = 0;
     QString error_;
-    QHash<Ref, QString> sharedTexts_;   // texts referred to more than once, made when opening
     mutable QMutex sharedLock_;
     mutable QHash<Ref, QVariant> sharedValues_;   // shared collections, made once
     // What each recently seen dictionary key is: archivers write the few field names once and refer
