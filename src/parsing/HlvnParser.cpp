@@ -868,31 +868,25 @@ bool HlvnParser::isKeywordStuffed(const void *sender)
 // ---------------------------------------------------------------------------------------------------
 // Text helpers
 
-QString HlvnParser::unescapedStringFromBuffer(const char *buffer, qint32 length, bool returnsAreSeparators,
-                                              HsStringEncoding encoding, bool cutAtLimit)
+namespace {
+
+// Trimmed of whitespace at both ends (as QString::trimmed), then CR and LF become spaces and one
+// left-to-right pass makes each pair of spaces one space: in a run of them the first, third, ... give
+// a space and the others are dropped. One pass into one new string.
+QString separatedText(const QString &s)
 {
-    if (length <= 0 || !buffer)
-        return QString(QLatin1String(""));
-    std::optional<QString> decoded = decodeBytes(buffer, length, encoding, cutAtLimit, true);
-    if (!decoded)
-        return QString(QLatin1String(""));
-    QString s = unescapeEntities(*decoded).trimmed();
-    if (!returnsAreSeparators) {
-        if (s.contains(u'\r'))
-            s.remove(u'\r');
-        if (s.contains(u'\n'))
-            s.remove(u'\n');
-        return s;
-    }
-    // CR and LF become spaces, then one left-to-right pass makes each pair of spaces one space.
-    // In a run of such characters the first, third, ... give a space and the others are dropped.
-    QString out(s.size(), Qt::Uninitialized);
-    const char16_t *in = reinterpret_cast<const char16_t *>(s.constData());
+    const QChar *chars = s.constData();
+    qsizetype from = 0, to = s.size();
+    while (from < to && chars[from].isSpace())
+        ++from;
+    while (to > from && chars[to - 1].isSpace())
+        --to;
+    QString out(to - from, Qt::Uninitialized);
+    const char16_t *in = reinterpret_cast<const char16_t *>(chars);
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
     char16_t *o = begin;
-    const qsizetype n = s.size();
     bool lastWasKeptSpace = false;
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = from; i < to; ++i) {
         const char16_t c = in[i];
         const bool space = c == u' ' || c == u'\r' || c == u'\n';
         const bool keep = !(space && lastWasKeptSpace);
@@ -902,6 +896,26 @@ QString HlvnParser::unescapedStringFromBuffer(const char *buffer, qint32 length,
     }
     out.truncate(o - begin);
     return out;
+}
+
+}  // namespace
+
+QString HlvnParser::unescapedStringFromBuffer(const char *buffer, qint32 length, bool returnsAreSeparators,
+                                              HsStringEncoding encoding, bool cutAtLimit)
+{
+    if (length <= 0 || !buffer)
+        return QString(QLatin1String(""));
+    std::optional<QString> decoded = decodeBytes(buffer, length, encoding, cutAtLimit, true);
+    if (!decoded)
+        return QString(QLatin1String(""));
+    if (returnsAreSeparators)
+        return separatedText(unescapeEntities(*decoded));
+    QString s = unescapeEntities(*decoded).trimmed();
+    if (s.contains(u'\r'))
+        s.remove(u'\r');
+    if (s.contains(u'\n'))
+        s.remove(u'\n');
+    return s;
 }
 
 QString HlvnParser::unescapedStringFromBuffer(const char *buffer, qint32 length, bool returnsAreSeparators) const
@@ -1097,6 +1111,9 @@ void HlvnParser::bigKahunaPass()
     UserDefaults &defaults = UserDefaults::standard();
     m_linkedFiles = defaults.boolForKey(QStringLiteral("linkedFiles"));
     m_formActions = defaults.boolForKey(QStringLiteral("formActions"));
+    // Room for about one link record per 256 bytes (documentation pages hold one per 300), so that the
+    // list seldom grows while the pass fills it.
+    m_collection.reserve(qMax<qsizetype>(100, qsizetype(m_l / 256)));
     auto state = std::make_unique<PassState>();
     headPass(*state);
     bodyPass(*state);
@@ -2211,7 +2228,9 @@ void HlvnParser::bodyPass(PassState &s)
 
     m_textContent = unescapedStringFromBuffer(text, qint32(qMin<qint64>(textCount, INT32_MAX)), true, m_useEncoding,
                                               textCut);
-    m_textContentAsData = QByteArray(text, textCount);
+    // The buffer itself becomes the raw text: no second copy.
+    textBuffer.truncate(textCount);
+    m_textContentAsData = std::move(textBuffer);
 }
 
 // ---------------------------------------------------------------------------------------------------
