@@ -888,7 +888,9 @@ QString separatedText(const QString &s)
     bool lastWasKeptSpace = false;
     for (qsizetype i = from; i < to; ++i) {
         const char16_t c = in[i];
-        const bool space = c == u' ' || c == u'\r' || c == u'\n';
+        // Space, CR or LF, without a branch.
+        constexpr quint64 kSpaces = (1ull << 0x20) | (1ull << 0x0D) | (1ull << 0x0A);
+        const bool space = ((kSpaces >> (c & 63)) & 1u) & (c <= 0x20);
         const bool keep = !(space && lastWasKeptSpace);
         *o = space ? u' ' : c;
         o += keep;
