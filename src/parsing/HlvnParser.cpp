@@ -1749,6 +1749,42 @@ void HlvnParser::bodyPass(PassState &s)
                     inTag = true;
                     inWord = inAnchor = inArea = inForm = inFrame = inLinkTag = false;
                     scriptStartRec = selfCloseRec = 0;
+                    // An anchor: "a" and scanner whitespace. The 'a' starts "alt", the whitespace fails
+                    // it and completes the anchor, every other element recogniser fails at once, and the
+                    // href recogniser sees the whitespace.
+                    if (counter + 1 < l && matches(data[counter], 'a') && isScannerSpace(data[counter + 1]) &&
+                        !inImage) {
+                        b = data[counter + 1];
+                        counter += 2;
+                        inAnchor = true;
+                        hrefRec = hrefRec <= 1 ? 1 : hrefRec <= 4 ? 0 : hrefRec;
+                        if (hrefRec == 1) {
+                            const qint64 at = quotedHrefAhead(data, counter - 1, l);
+                            if (at > 0) {
+                                counter = at + 1;
+                                b = data[at];
+                                quote = b;
+                                inHrefValue = true;
+                                hrefRec = 0;
+                            }
+                        }
+                        matters = fastPathTable();
+                        continue;
+                    }
+                    // The end of an anchor: "/a" and '>'. The '/' and the 'a' fail every recogniser but
+                    // "</a", which completes and closes the record; the 'a' starts "alt", which the '>'
+                    // puts back to idle before anything looks at it.
+                    if (counter + 2 < l && data[counter] == '/' && matches(data[counter + 1], 'a') &&
+                        data[counter + 2] == '>' && !inImage) {
+                        b = data[counter + 1];
+                        counter += 2;
+                        linkOpen = false;
+                        addLinkTextToCollection(valueText(linkText));
+                        linkText.clear();
+                        underlineData();
+                        matters = fastPathTable();
+                        continue;
+                    }
                     if (!tagOpen.dieQuietly(data + counter, l - counter)) {
                         const ElementRecognisers r = ElementRecognisers::afterTagOpen(openElementSettings);
                         s.commentStartRec = r.cs, scriptStartRec = r.ss, styleRec = r.st, scriptEndRec = r.se;
