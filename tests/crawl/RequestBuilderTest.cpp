@@ -1,6 +1,7 @@
 #include "CrawlTestSupport.h"
 #include "Localization.h"
 #include "LoopbackServer.h"
+#include "StderrCapture.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -254,27 +255,15 @@ protected:
 // Everything written to standard error while it lives, at the most detailed verbosity.
 class CapturedLog {
 public:
-    CapturedLog()
-    {
-        file.open();
-        std::fflush(stderr);
-        saved = dup(fileno(stderr));
-        dup2(file.handle(), fileno(stderr));
-        UserDefaults::standard().setObject(3, QStringLiteral("verbosity"));
-    }
+    CapturedLog() { UserDefaults::standard().setObject(3, QStringLiteral("verbosity")); }
     QByteArray finish()
     {
         UserDefaults::standard().setObject(0, QStringLiteral("verbosity"));
-        std::fflush(stderr);
-        dup2(saved, fileno(stderr));
-        close(saved);
-        file.seek(0);
-        return file.readAll();
+        return capture.text().toUtf8();
     }
 
 private:
-    QTemporaryFile file;
-    int saved = -1;
+    StderrCapture capture;
 };
 
 TEST_F(LoginTest, BodyArrivesIntactAtTheStartPage)
