@@ -99,8 +99,9 @@ TEST_F(ProjectArchiveTest, OpenedRecordsAreWhatTheTreeFormGives)
     for (qsizetype i = 0; i < matches.size(); ++i) {
         EXPECT_EQ(matches.at(i)->from, opened.at(i)) << i;
         ASSERT_EQ(bool(matches.at(i)->to), bool(matchesFromTree.at(i)->to)) << i;
-        if (matches.at(i)->to)
+        if (matches.at(i)->to) {
             EXPECT_EQ(matches.at(i)->to->getActualLinkUrl(), matchesFromTree.at(i)->to->getActualLinkUrl()) << i;
+        }
         EXPECT_EQ(matches.at(i)->otherKeys, matchesFromTree.at(i)->otherKeys) << i;
         EXPECT_EQ(matches.at(i)->status, matchesFromTree.at(i)->status) << i;
         EXPECT_EQ(matches.at(i)->confidence, matchesFromTree.at(i)->confidence) << i;
