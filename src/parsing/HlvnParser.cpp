@@ -87,40 +87,44 @@ inline bool commentEnds(int &state, unsigned char b)
 // the conditions that decide what an idle recogniser waits for. kMarked: the byte must take the full
 // path (or one of the look-aheads for '/' and whitespace clears it); kNofollow, kAlt: the first letter
 // of "nofollow" or "alt", whose look-aheads decide.
-enum : unsigned char { kPlain = 0, kMarked = 1, kNofollow = 2, kAlt = 4 };
+enum : unsigned char { kMarked = 1, kNofollow = 2, kAlt = 4 };
 
-const unsigned char *byteClasses(bool inTag, bool formWatch, bool srcWatch, bool outsideScript, bool inComment,
-                                 bool hrefWatch)
+std::array<std::array<unsigned char, 256>, 64> buildByteClasses()
 {
-    static const auto tables = [] {
-        std::array<std::array<unsigned char, 256>, 64> t{};
-        for (int key = 0; key < 64; ++key) {
-            auto &m = t[key];
-            m['<'] = m['>'] = kMarked;
-            if (key & 1)  // in a tag: the style-end and self-close recognisers
-                m['/'] = kMarked;
-            if (key & 2)  // in a form: action
-                m['a'] = m['A'] = kMarked;
-            if (key & 4)  // src and srcset
-                m['s'] = m['S'] = kMarked;
-            if (key & 16)  // comment end
-                m['-'] = kMarked;
-            if (key & 32)  // href after whitespace
-                m[' '] = m['\t'] = m['\n'] = m['\r'] = kMarked;
-            if (key & 8) {  // outside scripts, styles and comments: nofollow anywhere, alt in tags
-                m['n'] |= kNofollow;
-                m['N'] |= kNofollow;
-                if (key & 1) {
-                    m['a'] |= kAlt;
-                    m['A'] |= kAlt;
-                }
+    std::array<std::array<unsigned char, 256>, 64> t{};
+    for (int key = 0; key < 64; ++key) {
+        auto &m = t[size_t(key)];
+        m['<'] = m['>'] = kMarked;
+        if (key & 1)  // in a tag: the style-end and self-close recognisers
+            m['/'] = kMarked;
+        if (key & 2)  // in a form: action
+            m['a'] = m['A'] = kMarked;
+        if (key & 4)  // src and srcset
+            m['s'] = m['S'] = kMarked;
+        if (key & 16)  // comment end
+            m['-'] = kMarked;
+        if (key & 32)  // href after whitespace
+            m[' '] = m['\t'] = m['\n'] = m['\r'] = kMarked;
+        if (key & 8) {  // outside scripts, styles and comments: nofollow anywhere, alt in tags
+            m['n'] |= kNofollow;
+            m['N'] |= kNofollow;
+            if (key & 1) {
+                m['a'] |= kAlt;
+                m['A'] |= kAlt;
             }
         }
-        return t;
-    }();
+    }
+    return t;
+}
+
+const std::array<std::array<unsigned char, 256>, 64> kByteClasses = buildByteClasses();
+
+[[gnu::always_inline]] inline const unsigned char *byteClasses(bool inTag, bool formWatch, bool srcWatch,
+                                                               bool outsideScript, bool inComment, bool hrefWatch)
+{
     const int key = (inTag ? 1 : 0) | (formWatch ? 2 : 0) | (srcWatch ? 4 : 0) | (outsideScript ? 8 : 0) |
                     (inComment ? 16 : 0) | (hrefWatch ? 32 : 0);
-    return tables[key].data();
+    return kByteClasses[size_t(key)].data();
 }
 
 // What a byte must be followed by for a first letter to need a look: 'l' (or another 'a', which the
@@ -1744,7 +1748,9 @@ void HlvnParser::bodyPass(PassState &s)
                         continue;
                     }
                 }
-                if (edge == '<' && !inTag) {
+                // Outside a tag isSOC can lag behind its flags (a comment the head pass left open is
+                // only seen at the next tag edge); the fixed effects below hold when all are clear.
+                if (edge == '<' && !inTag && !inComment && !inScript && !inStyle) {
                     b = data[counter++];
                     inTag = true;
                     inWord = inAnchor = inArea = inForm = inFrame = inLinkTag = false;
