@@ -874,6 +874,26 @@ bool HlvnParser::isKeywordStuffed(const void *sender)
 
 namespace {
 
+// ASCII bytes that every step after decoding would leave as they are: no character reference, no line
+// break, no whitespace at either end. Most URLs and link texts are such values.
+bool isPlainAsciiValue(const char *p, qint64 n)
+{
+    auto spaceAt = [p](qint64 i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    };
+    if (spaceAt(0) || spaceAt(n - 1))
+        return false;
+    unsigned char seen = 0;
+    for (qint64 i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        seen |= c;
+        if (c == '&' || c == '\r' || c == '\n')
+            return false;
+    }
+    return !(seen & 0x80);
+}
+
 // Trimmed of whitespace at both ends (as QString::trimmed), then CR and LF become spaces and one
 // left-to-right pass makes each pair of spaces one space: in a run of them the first, third, ... give
 // a space and the others are dropped. One pass into one new string.
@@ -911,6 +931,8 @@ QString HlvnParser::unescapedStringFromBuffer(const char *buffer, qint32 length,
 {
     if (length <= 0 || !buffer)
         return QString(QLatin1String(""));
+    if (!returnsAreSeparators && asciiCompatible(encoding) && isPlainAsciiValue(buffer, length))
+        return QString::fromLatin1(buffer, length);
     std::optional<QString> decoded = decodeBytes(buffer, length, encoding, cutAtLimit, true);
     if (!decoded)
         return QString(QLatin1String(""));
