@@ -110,6 +110,8 @@ public:
     // Visible records; of the bad collection only unless list is the crawl list itself.
     int countVisible(const QList<Item> *list) const;
     int countBadCollection();
+    // Counts the bad records and gives the configuration adapter the status line and time of the end.
+    void tellConfigManagerTheEndStatus();
     void deleteGoodData(QObject *sender = nullptr);
     // The results side drops the visible-row cache when filters or data change.
     void dropVisibleItemCache() { nthVisibleItemCache.reset(); }

@@ -13,7 +13,6 @@
 #include "VaraZadorirHubResults.h"
 #include "v7MainTabView.h"
 
-#include <QDateTime>
 
 void VaraZadorirHub::incNumberDone(const Record &record)
 {
@@ -114,17 +113,7 @@ void VaraZadorirHub::viewPartialResults()
     const bool deleteGood = controlState(CrawlControl::deleteGood) == 1;
     if (numberDone > 1 && deleteGood)
         deleteGoodData(this);
-    countBadCollection();
-    if (configManager) {
-        configManager->setStatusForCurrentSite(QStringLiteral("%1 %2 %3 %4, %5 %6")
-                                                   .arg(numberDone)
-                                                   .arg(hsHalvorn(QStringLiteral("of")))
-                                                   .arg(getCount())
-                                                   .arg(hsHalvorn(QStringLiteral("links checked")))
-                                                   .arg(badCollectionCount)
-                                                   .arg(hsHalvorn(QStringLiteral("bad"))));
-        configManager->setDateStampForCurrentSite(QDateTime::currentDateTime());
-    }
+    tellConfigManagerTheEndStatus();
     if (defaults->boolForKey(QStringLiteral("animateDockIcon"))) {
         dockIcon.setLastCustomIcon(DockIconProgress::lastStep);
         DockIconProgress::showIcon(dockIcon.iconForStep(DockIconProgress::lastStep, visibilityProgressIndicator));

@@ -177,17 +177,7 @@ void VaraZadorirHub::completionBookkeeping(bool fromStep4)
             results->saveArchive(this);
     }
 
-    countBadCollection();
-    if (configManager) {
-        configManager->setStatusForCurrentSite(QStringLiteral("%1 %2 %3 %4, %5 %6")
-                                                   .arg(numberDone)
-                                                   .arg(hsHalvorn(QStringLiteral("of")))
-                                                   .arg(getCount())
-                                                   .arg(hsHalvorn(QStringLiteral("links checked")))
-                                                   .arg(badCollectionCount)
-                                                   .arg(hsHalvorn(QStringLiteral("bad"))));
-        configManager->setDateStampForCurrentSite(QDateTime::currentDateTime());
-    }
+    tellConfigManagerTheEndStatus();
     if (defaults->boolForKey(QStringLiteral("animateDockIcon"))) {
         DockIconProgress::showIcon(DockIconProgress::getApplicationIcon());
         dockIcon.setLastCustomIcon(DockIconProgress::lastStep);
@@ -444,4 +434,19 @@ void VaraZadorirHub::watchdogFired()
     }
     if (freed || numberOfThreadsDetached == 0)
         getNextUrlToCrawl();
+}
+
+void VaraZadorirHub::tellConfigManagerTheEndStatus()
+{
+    countBadCollection();
+    if (!configManager)
+        return;
+    configManager->setStatusForCurrentSite(QStringLiteral("%1 %2 %3 %4, %5 %6")
+                                               .arg(numberDone)
+                                               .arg(hsHalvorn(QStringLiteral("of")))
+                                               .arg(getCount())
+                                               .arg(hsHalvorn(QStringLiteral("links checked")))
+                                               .arg(badCollectionCount)
+                                               .arg(hsHalvorn(QStringLiteral("bad"))));
+    configManager->setDateStampForCurrentSite(QDateTime::currentDateTime());
 }
