@@ -163,19 +163,6 @@ private:
     int m_dashes = 0;
 };
 
-// NSString-style path extension: after the last "." of the last path component.
-QString pathExtension(const QString &text)
-{
-    QString last = text;
-    while (last.endsWith(u'/'))
-        last.chop(1);
-    last = last.mid(last.lastIndexOf(u'/') + 1);
-    const qsizetype dot = last.lastIndexOf(u'.');
-    if (dot <= 0 || dot == last.size() - 1)
-        return QString();
-    return last.mid(dot + 1);
-}
-
 bool isWebUrl(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
@@ -204,25 +191,13 @@ std::unique_ptr<HlvnFormFieldParser> HlvnFormFieldParser::initWithUrl(const QStr
     UserDefaults &defaults = UserDefaults::standard();
     const QVariant agent = defaults.objectForKey(QStringLiteral("userAgentString"));
 
-    static const QStringList refused = {QStringLiteral("DOC"), QStringLiteral("MOV"), QStringLiteral("WAV"),
-                                        QStringLiteral("MP3"), QStringLiteral("ZIP"), QStringLiteral("MPG"),
-                                        QStringLiteral("MP4"), QStringLiteral("PDF")};
-    if (refused.contains(pathExtension(urlString).toUpper()))
-        return nullptr;
-
-    QUrl url(urlString, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
-        url = QUrl(URLEncoding::encodedURLString(urlString), QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative()) {
-        hsLog(1, QStringLiteral("url is badly formed"));
-        return nullptr;
-    }
     // A login page is only ever read from the web.
-    if (!isWebUrl(url))
+    const std::optional<QUrl> url = HlvnParser::webUrlToFetch(urlString);
+    if (!url)
         return nullptr;
 
     HttpRequest request;
-    request.url = url;
+    request.url = *url;
     request.timeoutSeconds = 60.0;
     request.totalTimeoutSeconds = 60.0;
     request.handleCookies = cookies != nullptr;

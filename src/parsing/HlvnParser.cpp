@@ -602,6 +602,28 @@ std::unique_ptr<HlvnParser> HlvnParser::initWithData(const QByteArray &data, boo
     return p;
 }
 
+std::optional<QUrl> HlvnParser::webUrlToFetch(const QString &urlString)
+{
+    static const QStringList refused = {QStringLiteral("DOC"), QStringLiteral("MOV"), QStringLiteral("WAV"),
+                                        QStringLiteral("MP3"), QStringLiteral("ZIP"), QStringLiteral("MPG"),
+                                        QStringLiteral("MP4"), QStringLiteral("PDF")};
+    if (refused.contains(pathExtension(urlString).toUpper()))
+        return std::nullopt;
+
+    QUrl url(urlString, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        url = QUrl(URLEncoding::encodedURLString(urlString), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) {
+        hsLog(1, QStringLiteral("url is badly formed"));
+        return std::nullopt;
+    }
+    // Only the web is fetched; a file: or other scheme is never read from here.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return std::nullopt;
+    return url;
+}
+
 std::unique_ptr<HlvnParser> HlvnParser::initWithUrl(const QString &urlString)
 {
     UserDefaults &defaults = UserDefaults::standard();
@@ -610,23 +632,10 @@ std::unique_ptr<HlvnParser> HlvnParser::initWithUrl(const QString &urlString)
     if (agent.isValid() && !agent.isNull())
         userAgent = agent.toString();
 
-    static const QStringList refused = {QStringLiteral("DOC"), QStringLiteral("MOV"), QStringLiteral("WAV"),
-                                        QStringLiteral("MP3"), QStringLiteral("ZIP"), QStringLiteral("MPG"),
-                                        QStringLiteral("MP4"), QStringLiteral("PDF")};
-    if (refused.contains(pathExtension(urlString).toUpper()))
+    const std::optional<QUrl> start = webUrlToFetch(urlString);
+    if (!start)
         return nullptr;
-
-    QUrl url(urlString, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
-        url = QUrl(URLEncoding::encodedURLString(urlString), QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative()) {
-        hsLog(1, QStringLiteral("url is badly formed"));
-        return nullptr;
-    }
-    // Only the web is fetched; a file: or other scheme is never read from here.
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return nullptr;
+    QUrl url = *start;
 
     // The request runs on a worker thread while this thread waits. Redirects are followed (as a
     // synchronous load does), to http and https targets only, a bounded number of times.

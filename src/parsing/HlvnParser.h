@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 #include <memory>
 #include <optional>
@@ -52,6 +53,9 @@ public:
     // (DOC, MOV, WAV, MP3, ZIP, MPG, MP4, PDF), a URL that is not http(s) or cannot be made, no bytes,
     // or a Content-Type that is missing or does not contain "html".
     static std::unique_ptr<HlvnParser> initWithUrl(const QString &url);
+    // The URL a page read by address is fetched from: none for the refused file kinds, a text that is no
+    // URL even when escaped (logged "url is badly formed"), or a scheme other than http and https.
+    static std::optional<QUrl> webUrlToFetch(const QString &urlString);
 
     // The charset name the page declares before its body, std::nullopt when none.
     static std::optional<QString> extractCharsetFromHTML(const QByteArray &data);
