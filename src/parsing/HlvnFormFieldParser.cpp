@@ -3,7 +3,6 @@
 #include "HlvnParser.h"
 #include "HttpTransport.h"
 #include "Log.h"
-#include "URLEncoding.h"
 #include "UserDefaults.h"
 
 #include <QStringList>
