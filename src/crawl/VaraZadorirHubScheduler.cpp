@@ -297,17 +297,7 @@ void VaraZadorirHub::abandonLiveRequests()
 
 void VaraZadorirHub::stop()
 {
-    stopPressed_ = true;
-    if (seoManager)
-        seoManager->setStopPressed(true);
-    crawlDidStop();
-    numberOfThreadsDetached = 0;
-    nextUrlToCrawl = 0;
-    // Abandoned for good: an answer arriving after Continue must not be taken as well as the new fetch.
-    abandonLiveRequests();
-    ++crawlGeneration;
-    if (watchdog)
-        watchdog->stop();
+    fullStop();
     if (results)
         results->reloadData();
     hsLog(2, QStringLiteral("stop calling doReport"));
@@ -337,6 +327,7 @@ void VaraZadorirHub::fullStop()
     crawlDidStop();
     numberOfThreadsDetached = 0;
     nextUrlToCrawl = 0;
+    // Abandoned for good: an answer arriving after Continue must not be taken as well as the new fetch.
     abandonLiveRequests();
     ++crawlGeneration;
     if (watchdog)
