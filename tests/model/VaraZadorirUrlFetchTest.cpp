@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "HlvnMetaRefreshReader.h"
 #include "HttpStatusText.h"
 #include "HttpTransport.h"
@@ -35,22 +36,6 @@ inline void PrintTo(const QStringList &list, std::ostream *out)
 QT_END_NAMESPACE
 
 namespace {
-
-void pump(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitUntil(const std::function<bool()> &done, int ms = 8000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        pump(5);
-    return done();
-}
 
 QString status(int code)
 {

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "HttpTransport.h"
 #include "LoopbackServer.h"
 
@@ -11,22 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void pump(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        pump(5);
-    return done();
-}
 
 // Records every callback of one fetch, in order.
 struct Recorder {
