@@ -4,7 +4,9 @@
 
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -71,7 +73,7 @@ std::optional<QString> KeyedArchiveReader::open(const QByteArray &bytes)
     // Without shared collections a tree has at most one value per byte of input; the margin leaves room
     // for the little sharing a real archiver does, but not for a small file that fans out exponentially.
     maxNodes_ = 1000000 + 4 * qint64(bytes_.size());
-    members_.reserve(size_t(std::min<qint64>(2 * qint64(objects_.size()), maxNodes_)));
+    decodeAll();
     if (!check(root_, 1))
         return error_;
     return std::nullopt;
@@ -84,9 +86,11 @@ bool KeyedArchiveReader::plistObject(quint64 index, BinaryPlistReader::Object &o
     return true;
 }
 
-signed char KeyedArchiveReader::fieldOf(quint64 plistKey)
+signed char KeyedArchiveReader::fieldOf(quint64 plistKey) { return fieldIn(plistKey, fieldCache_); }
+
+signed char KeyedArchiveReader::fieldIn(quint64 plistKey, std::array<FieldSlot, 64> &cache) const
 {
-    FieldSlot &slot = fieldCache_[plistKey % fieldCache_.size()];
+    FieldSlot &slot = cache[plistKey % cache.size()];
     if (slot.key == plistKey + 1)
         return slot.field;
     signed char field = NotAField;
@@ -104,6 +108,15 @@ std::optional<quint64> KeyedArchiveReader::field(const BinaryPlistReader::Object
 {
     for (quint64 i = 0; i < object.count; ++i)
         if (fieldOf(plist_.dictionaryKey(object, i)) == wanted)
+            return plist_.dictionaryValue(object, i);
+    return std::nullopt;
+}
+
+std::optional<quint64> KeyedArchiveReader::fieldAt(const BinaryPlistReader::Object &object, Field wanted,
+                                                   std::array<FieldSlot, 64> &cache) const
+{
+    for (quint64 i = 0; i < object.count; ++i)
+        if (fieldIn(plist_.dictionaryKey(object, i), cache) == wanted)
             return plist_.dictionaryValue(object, i);
     return std::nullopt;
 }
@@ -171,6 +184,259 @@ bool KeyedArchiveReader::classOf(Ref uid, const BinaryPlistReader::Object &objec
     return true;
 }
 
+// The decoding pass: every object of the table read on its own, on several threads for a large
+// archive. What is sound gets its kind and members here; anything doubtful is left to the walk from
+// the root, which reads it again the careful way and says what is wrong with it, in the same order
+// as it would without this pass. Objects the root never reaches cost their reading only.
+void KeyedArchiveReader::decodeAll()
+{
+    constexpr size_t kChunk = 8192;
+    const size_t total = objects_.size();
+    struct Chunk {
+        size_t begin = 0, end = 0;
+        DecodeScratch scratch;
+        size_t base = 0;
+    };
+    std::vector<Chunk> chunks((total + kChunk - 1) / kChunk);
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        chunks[c].begin = std::max<size_t>(c * kChunk, 1);   // object 0 is nil
+        chunks[c].end = std::min(total, (c + 1) * kChunk);
+    }
+    auto decodeChunk = [this](Chunk &chunk) {
+        for (size_t uid = chunk.begin; uid < chunk.end; ++uid) {
+            Info &info = info_[uid];
+            if (!decode(uid, info, chunk.scratch))
+                info = Info();
+        }
+    };
+    auto placeChunk = [this](Chunk &chunk) {
+        std::copy(chunk.scratch.members.begin(), chunk.scratch.members.end(), members_.begin() + qsizetype(chunk.base));
+        for (size_t uid = chunk.begin; uid < chunk.end; ++uid) {
+            Info &info = info_[uid];
+            if (info.state == Decoded && (info.kind == Kind::Dictionary || info.kind == Kind::Array))
+                info.first += chunk.base;
+        }
+        chunk.scratch.members = std::vector<Ref>();
+    };
+    const bool parallel = chunks.size() > 1;
+    if (parallel)
+        QtConcurrent::blockingMap(chunks, decodeChunk);
+    else
+        std::for_each(chunks.begin(), chunks.end(), decodeChunk);
+    size_t size = 0;
+    for (Chunk &chunk : chunks) {
+        chunk.base = size;
+        size += chunk.scratch.members.size();
+    }
+    members_.resize(size);
+    if (parallel)
+        QtConcurrent::blockingMap(chunks, placeChunk);
+    else
+        std::for_each(chunks.begin(), chunks.end(), placeChunk);
+}
+
+bool KeyedArchiveReader::decode(Ref uid, Info &info, DecodeScratch &scratch) const
+{
+    BinaryPlistReader::Object o;
+    if (plist_.object(objects_[uid], o))
+        return false;
+    info.first = objects_[uid];
+    info.count = kNoKey;
+    switch (o.kind) {
+    case PlistKind::AsciiString:
+    case PlistKind::Utf16String:
+        info.kind = Kind::String;
+        break;
+    case PlistKind::Integer:
+        if (!plist_.integerFits(o))
+            return false;
+        info.kind = Kind::Integer;
+        break;
+    case PlistKind::Real:
+        info.kind = Kind::Real;
+        break;
+    case PlistKind::Bool:
+        info.kind = Kind::Bool;
+        break;
+    case PlistKind::Data:
+        info.kind = Kind::Data;
+        break;
+    case PlistKind::Dictionary:
+        if (!decodeObject(o, info, scratch))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    info.state = Decoded;
+    return true;
+}
+
+signed char KeyedArchiveReader::classKindOf(quint64 classUid, DecodeScratch &scratch) const
+{
+    DecodeScratch::ClassSlot &slot = scratch.classes[classUid % scratch.classes.size()];
+    if (slot.uid == classUid)
+        return slot.kind;
+    signed char k = UnknownClass;
+    BinaryPlistReader::Object cls, name;
+    std::optional<quint64> nameAt;
+    if (!plist_.object(objects_[classUid], cls) && cls.kind == PlistKind::Dictionary)
+        nameAt = plist_.lookup(cls, "$classname");
+    if (nameAt && !plist_.object(*nameAt, name)
+        && (name.kind == PlistKind::AsciiString || name.kind == PlistKind::Utf16String)) {
+        const QString text = plist_.string(name);
+        k = OtherClass;
+        if (text == QLatin1String("NSDictionary") || text == QLatin1String("NSMutableDictionary"))
+            k = DictionaryClass;
+        else if (text == QLatin1String("NSArray") || text == QLatin1String("NSMutableArray"))
+            k = ArrayClass;
+        else if (text == QLatin1String("NSString") || text == QLatin1String("NSMutableString"))
+            k = StringClass;
+        else if (text == QLatin1String("NSData") || text == QLatin1String("NSMutableData"))
+            k = DataClass;
+        else if (text == QLatin1String("NSNumber"))
+            k = NumberClass;
+    }
+    slot = {classUid, k};
+    return k;
+}
+
+bool KeyedArchiveReader::uidMembers(const BinaryPlistReader::Object &object, Field key, BinaryPlistReader::Object &list,
+                                    std::array<FieldSlot, 64> &cache) const
+{
+    const std::optional<quint64> at = fieldAt(object, key, cache);
+    return at && !plist_.object(*at, list) && list.kind == PlistKind::Array;
+}
+
+bool KeyedArchiveReader::decodeObject(const BinaryPlistReader::Object &object, Info &info, DecodeScratch &scratch) const
+{
+    BinaryPlistReader::Object ref;
+    const std::optional<quint64> at = fieldAt(object, ClassField, scratch.fields);
+    if (!at || plist_.object(*at, ref) || ref.kind != PlistKind::Uid)
+        return false;
+    const quint64 classUid = plist_.uid(ref);
+    if (classUid == 0 || classUid >= objects_.size())
+        return false;
+    // Members go behind this thread's earlier ones; they are moved to their place once every
+    // thread is done.
+    auto takeMembers = [&](const BinaryPlistReader::Object &list) {
+        for (quint64 i = 0; i < list.count; ++i) {
+            const std::optional<quint64> member = plist_.uidObject(plist_.arrayMember(list, i));
+            if (!member)
+                return false;
+            scratch.members.push_back(*member);
+        }
+        return true;
+    };
+    switch (classKindOf(classUid, scratch)) {
+    case DictionaryClass: {
+        BinaryPlistReader::Object keys, values;
+        if (!uidMembers(object, KeysField, keys, scratch.fields) || !uidMembers(object, ObjectsField, values, scratch.fields)
+            || keys.count != values.count)
+            return false;
+        info.kind = Kind::Dictionary;
+        info.first = scratch.members.size();
+        info.count = keys.count;
+        return takeMembers(keys) && takeMembers(values);
+    }
+    case ArrayClass: {
+        BinaryPlistReader::Object values;
+        if (!uidMembers(object, ObjectsField, values, scratch.fields))
+            return false;
+        info.kind = Kind::Array;
+        info.first = scratch.members.size();
+        info.count = values.count;
+        return takeMembers(values);
+    }
+    case StringClass: {
+        BinaryPlistReader::Object text;
+        const std::optional<quint64> textAt = fieldAt(object, StringField, scratch.fields);
+        if (!textAt || plist_.object(*textAt, text)
+            || (text.kind != PlistKind::AsciiString && text.kind != PlistKind::Utf16String))
+            return false;
+        info.kind = Kind::String;
+        info.first = *textAt;
+        return true;
+    }
+    case DataClass: {
+        BinaryPlistReader::Object bytes;
+        std::optional<quint64> bytesAt = fieldAt(object, BytesField, scratch.fields);
+        if (!bytesAt)
+            bytesAt = fieldAt(object, DataField, scratch.fields);
+        if (!bytesAt || plist_.object(*bytesAt, bytes) || bytes.kind != PlistKind::Data)
+            return false;
+        info.kind = Kind::Data;
+        info.first = *bytesAt;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool KeyedArchiveReader::checkDecoded(Ref uid, int depth)
+{
+    Info &info = info_[uid];
+    info.nodes = 1;
+    info.height = 1;
+    if (info.kind != Kind::Dictionary && info.kind != Kind::Array) {
+        info.state = Done;
+        return true;
+    }
+    info.state = Open;
+    const quint64 first = info.first;
+    const quint64 n = info.count;
+    if (info.kind == Kind::Dictionary) {
+        for (quint64 i = 0; i < n; ++i) {
+            const Ref keyUid = members_[first + i];
+            if (!child(uid, keyUid, depth + 1) || !addChild(info_[uid], keyUid))
+                return false;
+            if (info_[keyUid].kind != Kind::String)
+                return fail(QStringLiteral("Dictionary %1 of the keyed archive has a key that is not a text.").arg(uid));
+            const Ref valueUid = members_[first + n + i];
+            if (!child(uid, valueUid, depth + 1) || !addChild(info_[uid], valueUid))
+                return false;
+        }
+        if (!numberKeys(uid, first, n))
+            return false;
+    } else {
+        for (quint64 i = 0; i < n; ++i) {
+            const Ref valueUid = members_[first + i];
+            if (!child(uid, valueUid, depth + 1) || !addChild(info_[uid], valueUid))
+                return false;
+        }
+    }
+    info_[uid].state = Done;
+    return true;
+}
+
+bool KeyedArchiveReader::numberKeys(Ref uid, quint64 first, quint64 n)
+{
+    // Keys get their numbers once every value is checked: nested dictionaries stamp keys too.
+    const quint64 stamp = ++dictionaries_;
+    for (quint64 i = 0; i < n; ++i) {
+        Info &key = info_[members_[first + i]];
+        if (key.count == kNoKey) {
+            BinaryPlistReader::Object text;
+            plist_.object(key.first, text);   // checked already
+            const QString s = plist_.string(text);
+            auto it = keyNumbers_.constFind(s);
+            if (it == keyNumbers_.constEnd()) {
+                it = keyNumbers_.insert(s, int(keyTexts_.size()));
+                keyTexts_.push_back(s);
+                keyStamps_.push_back(0);
+            }
+            key.count = quint64(*it);
+        }
+        if (keyStamps_[key.count] == stamp)
+            return fail(QStringLiteral("Dictionary %1 of the keyed archive has the key \"%2\" twice.")
+                            .arg(uid)
+                            .arg(keyTexts_[key.count]));
+        keyStamps_[key.count] = stamp;
+    }
+    return true;
+}
+
 bool KeyedArchiveReader::child(Ref parent, Ref uid, int depth)
 {
     if (uid == 0)
@@ -205,6 +471,8 @@ bool KeyedArchiveReader::check(Ref uid, int depth)
     }
     if (depth > KeyedArchive::kMaxDepth)
         return fail(QStringLiteral("The keyed archive is nested more than %1 levels deep.").arg(KeyedArchive::kMaxDepth));
+    if (info.state == Decoded)
+        return checkDecoded(uid, depth);
 
     BinaryPlistReader::Object o;
     if (!plistObject(objects_[uid], o))
@@ -287,29 +555,7 @@ bool KeyedArchiveReader::checkObject(Ref uid, const BinaryPlistReader::Object &o
             if (!child(uid, valueUid, depth + 1) || !addChild(info_[uid], valueUid))
                 return false;
         }
-        // Keys get their numbers once every value is checked: nested dictionaries stamp keys too.
-        const quint64 stamp = ++dictionaries_;
-        for (quint64 i = 0; i < n; ++i) {
-            Info &key = info_[members_[first + i]];
-            if (key.count == kNoKey) {
-                BinaryPlistReader::Object text;
-                plist_.object(key.first, text);   // checked already
-                const QString s = plist_.string(text);
-                auto it = keyNumbers_.constFind(s);
-                if (it == keyNumbers_.constEnd()) {
-                    it = keyNumbers_.insert(s, int(keyTexts_.size()));
-                    keyTexts_.push_back(s);
-                    keyStamps_.push_back(0);
-                }
-                key.count = quint64(*it);
-            }
-            if (keyStamps_[key.count] == stamp)
-                return fail(QStringLiteral("Dictionary %1 of the keyed archive has the key \"%2\" twice.")
-                                .arg(uid)
-                                .arg(keyTexts_[key.count]));
-            keyStamps_[key.count] = stamp;
-        }
-        return true;
+        return numberKeys(uid, first, n);
     }
     case ArrayClass: {
         BinaryPlistReader::Object values;

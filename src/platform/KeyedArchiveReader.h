@@ -51,7 +51,8 @@ public:
     QVariant value(Ref object) const;
 
 private:
-    enum : unsigned char { Unseen, Open, Done };
+    // Decoded: the object alone was read and found sound ahead of the walk from the root.
+    enum : unsigned char { Unseen, Decoded, Open, Done };
     enum : signed char { UnknownClass = -1, DictionaryClass, ArrayClass, StringClass, DataClass, NumberClass, OtherClass };
     static constexpr quint64 kNoKey = ~quint64(0);
     // The keys of the archiver's own object dictionaries.
@@ -72,6 +73,27 @@ private:
         signed char classKind = UnknownClass;   // for class-description objects
     };
 
+    // What one thread of the decoding pass keeps to itself.
+    struct DecodeScratch {
+        std::array<FieldSlot, 64> fields{};
+        struct ClassSlot {
+            quint64 uid = 0;   // 0 for an empty slot
+            signed char kind = UnknownClass;
+        };
+        std::array<ClassSlot, 16> classes{};
+        std::vector<Ref> members;
+    };
+    void decodeAll();
+    bool decode(Ref uid, Info &info, DecodeScratch &scratch) const;
+    bool decodeObject(const BinaryPlistReader::Object &object, Info &info, DecodeScratch &scratch) const;
+    signed char classKindOf(quint64 classUid, DecodeScratch &scratch) const;
+    signed char fieldIn(quint64 plistKey, std::array<FieldSlot, 64> &cache) const;
+    std::optional<quint64> fieldAt(const BinaryPlistReader::Object &object, Field wanted,
+                                   std::array<FieldSlot, 64> &cache) const;
+    bool uidMembers(const BinaryPlistReader::Object &object, Field key, BinaryPlistReader::Object &list,
+                    std::array<FieldSlot, 64> &cache) const;
+    bool checkDecoded(Ref uid, int depth);
+    bool numberKeys(Ref uid, quint64 first, quint64 n);
     bool check(Ref uid, int depth);
     bool checkObject(Ref uid, const BinaryPlistReader::Object &object, int depth);
     bool classOf(Ref uid, const BinaryPlistReader::Object &object, signed char &kind, QString &name);
