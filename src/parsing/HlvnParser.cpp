@@ -395,12 +395,67 @@ struct ValueBuffer {
         cut = true;
         return false;
     }
+    // add() for each byte, in one copy.
+    inline void addRange(const unsigned char *p, qint64 n)
+    {
+        const qint64 take = qMin<qint64>(n, kValueLimit - count);
+        if (take > 0) {
+            std::memcpy(bytes + count, p, size_t(take));
+            count += int(take);
+        }
+        if (n > take)
+            cut = true;
+    }
     void clear()
     {
         count = 0;
         cut = false;
     }
 };
+
+// The fast path's scans: from i up to (not including) end, which is at most the page's last index so
+// that the follower of every scanned byte can be read, the bytes that neither the byte classes nor the
+// followers flag. Each answers where it stopped.
+[[gnu::always_inline]] inline qint64 quietEnd(const unsigned char *data, qint64 i, qint64 end,
+                                              const unsigned char *matters)
+{
+    while (i < end && !(matters[data[i]] & kFollowers[data[i + 1]]))
+        ++i;
+    return i;
+}
+
+// The same, stopping at the quote that ends a value too.
+[[gnu::always_inline]] inline qint64 quietValueEnd(const unsigned char *data, qint64 i, qint64 end,
+                                                   const unsigned char *matters, unsigned char quote)
+{
+    while (i < end) {
+        const unsigned char c = data[i];
+        if (c == quote || (matters[c] & kFollowers[data[i + 1]]))
+            break;
+        ++i;
+    }
+    return i;
+}
+
+// The same over text, counting the words begun on the way.
+[[gnu::always_inline]] inline qint64 quietTextEnd(const unsigned char *data, qint64 i, qint64 end,
+                                                  const unsigned char *matters, qint64 &words, bool &word)
+{
+    qint64 w = 0;
+    bool inside = word;
+    while (i < end) {
+        const unsigned char c = data[i];
+        if (matters[c] & kFollowers[data[i + 1]])
+            break;
+        const bool isWordByte = unsigned(c) - 1u >= 0x26u;
+        w += isWordByte & !inside;
+        inside = isWordByte;
+        ++i;
+    }
+    words += w;
+    word = inside;
+    return i;
+}
 
 bool isAsciiOnly(const char *p, qint64 n)
 {
@@ -1670,8 +1725,14 @@ void HlvnParser::bodyPass(PassState &s)
                 }
                 return true;
             };
+            // Each loop scans the quiet bytes with local state only, then takes the byte it stopped at
+            // (a flagged byte, or the page's last byte, whose follower is not readable) by the rules above.
+            const qint64 lastByte = l - 1;
             if (valueTarget) {
                 while (counter != l) {
+                    const qint64 from = counter;
+                    counter = quietValueEnd(data, counter, lastByte, matters, quote);
+                    valueTarget->addRange(data + from, counter - from);
                     const unsigned char c = data[counter];
                     if (c == quote)
                         break;
@@ -1683,6 +1744,7 @@ void HlvnParser::bodyPass(PassState &s)
                 }
             } else if (inTag) {
                 while (counter != l) {
+                    counter = quietEnd(data, counter, lastByte, matters);
                     const unsigned char c = data[counter];
                     if (const unsigned char cls = matters[c] & kFollowers[counter + 1 < l ? data[counter + 1] : 0];
                         cls && !passes(c, matters[c]))
@@ -1694,25 +1756,45 @@ void HlvnParser::bodyPass(PassState &s)
                 // outside scripts, styles and comments the byte also goes to the text, the open heading
                 // and the open link's text.
                 const bool toText = !isSOC;
-                const bool plain = toText && !consolidate && !(ignoring && (inNav || inHeader || inFooter)) &&
-                                   !headingLevel && !linkOpen;
+                const bool plain = !toText || (!consolidate && !(ignoring && (inNav || inHeader || inFooter)));
                 qint64 words = 0;
                 bool word = inWord;
                 if (plain) {
-                    // The common case: the bytes are copied as they are, up to the text's limit.
+                    // The common case: the bytes are copied as they are (the text up to its limit).
                     while (counter != l) {
+                        const qint64 from = counter;
+                        counter = quietTextEnd(data, counter, lastByte, matters, words, word);
+                        if (toText && counter > from) {
+                            const qint64 n = counter - from;
+                            const qint64 room = qMax<qint64>(0, l - 2 - textCount);
+                            const qint64 take = qMin(n, room);
+                            std::memcpy(text + textCount, data + from, size_t(take));
+                            textCount += take;
+                            if (n > take)
+                                textCut = true;
+                            if (headingLevel)
+                                heading.addRange(data + from, n);
+                            if (linkOpen)
+                                linkText.addRange(data + from, n);
+                        }
                         const unsigned char c = data[counter];
                         if (const unsigned char cls = matters[c] & kFollowers[counter + 1 < l ? data[counter + 1] : 0];
-                        cls && !passes(c, matters[c]))
+                            cls && !passes(c, matters[c]))
                             break;
                         const bool isWordByte = unsigned(c) - 1u >= 0x26u;
                         words += isWordByte & !word;
                         word = isWordByte;
-                        if (textCount < l - 2)
-                            text[textCount++] = char(c);
-                        else
-                            textCut = true;
                         ++counter;
+                        if (toText) {
+                            if (textCount < l - 2)
+                                text[textCount++] = char(c);
+                            else
+                                textCut = true;
+                            if (headingLevel)
+                                heading.add(c);
+                            if (linkOpen)
+                                linkText.add(c);
+                        }
                     }
                 } else {
                     while (counter != l) {
@@ -1724,13 +1806,11 @@ void HlvnParser::bodyPass(PassState &s)
                         words += isWordByte & !word;
                         word = isWordByte;
                         ++counter;
-                        if (toText) {
-                            addText(c);
-                            if (headingLevel)
-                                heading.add(c);
-                            if (linkOpen)
-                                linkText.add(c);
-                        }
+                        addText(c);
+                        if (headingLevel)
+                            heading.add(c);
+                        if (linkOpen)
+                            linkText.add(c);
                     }
                 }
                 inWord = word;
@@ -1739,6 +1819,20 @@ void HlvnParser::bodyPass(PassState &s)
             if (counter == l) {
                 b = data[counter - 1];
                 break;
+            }
+            // The closing quote of an anchor's href value, when nothing else reads or watches it: the
+            // URL is complete and the link's text begins.
+            if (valueTarget == &url && inAnchor && inHrefValue && data[counter] == quote &&
+                (quote == '"' || quote == '\'') && !isSOC && inTag && !hrefRec && !inForm && !inImage &&
+                !inFrame && !inScriptTag) {
+                b = data[counter++];
+                inHrefValue = false;
+                addURLToCollection(valueText(url));
+                url.clear();
+                quote = 0;
+                linkOpen = true;
+                matters = fastPathTable();
+                continue;
             }
             // The edges of a tag met in this state have fixed effects, the same as the full path's.
             if (!isSOC && !valueTarget) {
@@ -1802,6 +1896,11 @@ void HlvnParser::bodyPass(PassState &s)
                                 b = data[at];
                                 quote = b;
                                 inHrefValue = true;
+                                hrefRec = 0;
+                            } else if (counter < l && !isScannerSpace(data[counter]) &&
+                                       !matches(data[counter], 'h') && data[counter] != '<') {
+                                // Another attribute comes first ("<a class=..."): its first byte fails
+                                // the href recogniser, which is then idle as if that byte had been read.
                                 hrefRec = 0;
                             }
                         }
