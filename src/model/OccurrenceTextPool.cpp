@@ -3,10 +3,11 @@
 #include "PackedIdList.h"
 
 #include <QAnyStringView>
-#include <QHashFunctions>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -23,20 +24,31 @@ bool isLatin1(const QString &text)
     return true;
 }
 
+// Reads the arena header at p: the length in characters and whether the text is wide; p moves to
+// the first character.
+void readHeader(const char *base, size_t &p, quint32 &length, bool &wide)
+{
+    quint32 value = 0;
+    for (int shift = 0;; shift += 7) {
+        const quint8 b = static_cast<quint8>(base[p++]);
+        value |= quint32(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    length = value >> 1;
+    wide = value & 1;
+    if (wide && (p & 1))
+        ++p;
+}
+
+// Texts the arena can no longer hold with 32-bit offsets.
+constexpr size_t kMaxArena = std::numeric_limits<quint32>::max();
+// Gone texts' bytes are given back once they are more than this and than the live ones.
+constexpr size_t kCompactAbove = 64 * 1024;
+
 } // namespace
 
-QAnyStringView OccurrenceTextPool::viewOf(const Entry &entry)
-{
-    if (entry.wide)
-        return QStringView(reinterpret_cast<const QChar *>(entry.characters()), qsizetype(entry.length));
-    return QLatin1StringView(entry.characters(), qsizetype(entry.length));
-}
-
-OccurrenceTextPool::~OccurrenceTextPool()
-{
-    for (Entry *entry : entries)
-        std::free(entry);
-}
+OccurrenceTextPool::~OccurrenceTextPool() = default;
 
 // Never destroyed: records held by other statics may release their ids at exit.
 OccurrenceTextPool &OccurrenceTextPool::pageUrls()
@@ -57,10 +69,46 @@ OccurrenceTextPool &OccurrenceTextPool::linkTexts()
     return *pool;
 }
 
-quint32 OccurrenceTextPool::hashOf(QStringView text)
+quint32 OccurrenceTextPool::hashOf(QAnyStringView text)
 {
-    const size_t h = qHash(text, 0);
-    return static_cast<quint32>(h ^ (h >> 32));
+    quint32 h = 2166136261u;
+    text.visit([&h](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) {
+            for (const QChar c : view)
+                h = (h ^ c.unicode()) * 16777619u;
+        } else {
+            // Latin-1 (a UTF-8 view never comes here)
+            for (const char c : view)
+                h = (h ^ quint8(c)) * 16777619u;
+        }
+    });
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
+    return h;
+}
+
+QAnyStringView OccurrenceTextPool::viewLocked(quint32 id) const
+{
+    size_t p = byId[id].offset;
+    quint32 length;
+    bool wide;
+    readHeader(arena.data(), p, length, wide);
+    if (wide)
+        return QStringView(reinterpret_cast<const char16_t *>(arena.data() + p), qsizetype(length));
+    return QLatin1StringView(arena.data() + p, qsizetype(length));
+}
+
+size_t OccurrenceTextPool::entryBytes(quint32 id) const
+{
+    const size_t start = byId[id].offset;
+    size_t p = start;
+    quint32 length;
+    bool wide;
+    readHeader(arena.data(), p, length, wide);
+    return p - start + size_t(length) * (wide ? 2 : 1);
 }
 
 quint32 OccurrenceTextPool::intern(const QString &text)
@@ -74,7 +122,7 @@ quint32 OccurrenceTextPool::internLocked(const QString &text)
     Recent &slot = recent[recentSlot(text, kRecentSlots)];
     // Shared data is never changed in place, so the same buffer is the same text.
     if (slot.text.isSharedWith(text) && slot.text.constData() == text.constData() && slot.text.size() == text.size()) {
-        ++entries[slot.id]->users;
+        ++byId[slot.id].users;
         return slot.id;
     }
     const quint32 hash = hashOf(text);
@@ -85,32 +133,43 @@ quint32 OccurrenceTextPool::internLocked(const QString &text)
         const qsizetype n = text.size();
         const bool wide = !isLatin1(text);
         const size_t bytes = size_t(n) * (wide ? 2 : 1);
-        Entry *entry = static_cast<Entry *>(std::malloc(sizeof(Entry) + bytes));
-        if (!entry)
+        if (n > qsizetype(std::numeric_limits<quint32>::max() >> 1))
             throw std::bad_alloc();
-        entry->users = 0;
-        entry->hash = hash;
-        entry->length = static_cast<quint32>(n);
-        entry->wide = wide;
+        if (arena.size() + bytes + 8 > kMaxArena && deadBytes > 0)
+            compactArena();
+        if (arena.size() + bytes + 8 > kMaxArena)
+            throw std::bad_alloc();
+        const quint32 offset = static_cast<quint32>(arena.size());
+        quint32 header = (static_cast<quint32>(n) << 1) | (wide ? 1 : 0);
+        while (header >= 0x80) {
+            arena.push_back(static_cast<char>(header | 0x80));
+            header >>= 7;
+        }
+        arena.push_back(static_cast<char>(header));
         if (wide) {
-            std::memcpy(entry->characters(), text.constData(), bytes);
+            if (arena.size() & 1)
+                arena.push_back(0);
+            const char *units = reinterpret_cast<const char *>(text.constData());
+            arena.insert(arena.end(), units, units + bytes);
         } else {
-            char *out = entry->characters();
+            const size_t at = arena.size();
+            arena.resize(at + bytes);
+            char *out = arena.data() + at;
             for (qsizetype i = 0; i < n; ++i)
                 out[i] = static_cast<char>(text.at(i).unicode());
         }
         if (!freeIds.empty()) {
             id = freeIds.back();
             freeIds.pop_back();
-            entries[id] = entry;
         } else {
-            id = static_cast<quint32>(entries.size());
-            entries.push_back(entry);
+            id = static_cast<quint32>(byId.size());
+            byId.emplace_back();
         }
-        insertIndex(id);
+        byId[id].offset = offset;
+        insertIndex(id, hash);
         ++live;
     }
-    ++entries[id]->users;
+    ++byId[id].users;
     slot.text = text;
     slot.id = id;
     return id;
@@ -125,18 +184,19 @@ std::optional<quint32> OccurrenceTextPool::findLocked(QStringView text, quint32 
         const quint32 slot = index[i];
         if (slot == 0)
             return std::nullopt;
-        const Entry &entry = *entries[slot - 1];
-        if (entry.hash == hash && QAnyStringView::equal(text, viewOf(entry)))
+        const QAnyStringView stored = viewLocked(slot - 1);
+        if (stored.size() == text.size() && QAnyStringView::equal(text, stored))
             return slot - 1;
     }
 }
 
-void OccurrenceTextPool::insertIndex(quint32 id)
+void OccurrenceTextPool::insertIndex(quint32 id, quint32 hash)
 {
-    if (size_t(live + 1) * 2 > index.size())
+    // Kept at most three quarters full.
+    if (size_t(live + 1) * 4 > index.size() * 3)
         growIndex();
     const size_t mask = index.size() - 1;
-    size_t i = entries[id]->hash & mask;
+    size_t i = hash & mask;
     while (index[i] != 0)
         i = (i + 1) & mask;
     index[i] = id + 1;
@@ -150,7 +210,7 @@ void OccurrenceTextPool::growIndex()
     for (const quint32 slot : old) {
         if (slot == 0)
             continue;
-        size_t i = entries[slot - 1]->hash & mask;
+        size_t i = hashOf(viewLocked(slot - 1)) & mask;
         while (index[i] != 0)
             i = (i + 1) & mask;
         index[i] = slot;
@@ -160,12 +220,12 @@ void OccurrenceTextPool::growIndex()
 void OccurrenceTextPool::eraseIndex(quint32 id)
 {
     const size_t mask = index.size() - 1;
-    size_t i = entries[id]->hash & mask;
+    size_t i = hashOf(viewLocked(id)) & mask;
     while (index[i] != id + 1)
         i = (i + 1) & mask;
     // Shift later members of the run back so that no lookup stops early at the hole.
     for (size_t j = (i + 1) & mask; index[j] != 0; j = (j + 1) & mask) {
-        const size_t home = entries[index[j] - 1]->hash & mask;
+        const size_t home = hashOf(viewLocked(index[j] - 1)) & mask;
         // The entry at j may move to i when its home does not lie cyclically in (i, j].
         const bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
         if (!stays) {
@@ -176,20 +236,73 @@ void OccurrenceTextPool::eraseIndex(quint32 id)
     index[i] = 0;
 }
 
+// Copies the live texts into a new arena; ids stay as they are.
+void OccurrenceTextPool::compactArena()
+{
+    std::vector<char> kept;
+    kept.reserve(arena.size() - deadBytes);
+    for (quint32 id = 0; id < byId.size(); ++id) {
+        if (byId[id].users == 0)
+            continue;
+        const size_t start = byId[id].offset;
+        const size_t bytes = entryBytes(id);
+        // A wide text keeps its characters at an even offset: the pad byte comes or goes with it.
+        size_t header = start;
+        quint32 length;
+        bool wide;
+        readHeader(arena.data(), header, length, wide);
+        const size_t offset = kept.size();
+        if (wide) {
+            size_t varintEnd = start;
+            while (static_cast<quint8>(arena[varintEnd]) & 0x80)
+                ++varintEnd;
+            ++varintEnd;
+            kept.insert(kept.end(), arena.data() + start, arena.data() + varintEnd);
+            if (kept.size() & 1)
+                kept.push_back(0);
+            kept.insert(kept.end(), arena.data() + header, arena.data() + start + bytes);
+        } else {
+            kept.insert(kept.end(), arena.data() + start, arena.data() + start + bytes);
+        }
+        byId[id].offset = static_cast<quint32>(offset);
+    }
+    arena.swap(kept);
+    deadBytes = 0;
+}
+
+// The last text went: the arena is given back; the id table and the index keep their room for
+// the next crawl, which will need about as much.
+void OccurrenceTextPool::dropAll()
+{
+    std::vector<char>().swap(arena);
+    byId.clear();
+    freeIds.clear();
+    std::fill(index.begin(), index.end(), 0u);
+    for (Recent &slot : recent)
+        slot = Recent();
+    deadBytes = 0;
+    live = 0;
+}
+
 void OccurrenceTextPool::releaseLocked(quint32 id)
 {
-    if (id >= entries.size() || !entries[id])
+    if (id >= byId.size() || byId[id].users == 0)
         return;
-    if (--entries[id]->users > 0)
+    if (--byId[id].users > 0)
         return;
+    if (live == 1) {
+        dropAll();
+        return;
+    }
     eraseIndex(id);
     for (Recent &slot : recent)
         if (slot.id == id && !slot.text.isNull())
             slot = Recent();
-    std::free(entries[id]);
-    entries[id] = nullptr;
+    deadBytes += entryBytes(id);
     freeIds.push_back(id);
     --live;
+    if (deadBytes > kCompactAbove && deadBytes * 2 > arena.size())
+        compactArena();
 }
 
 void OccurrenceTextPool::release(quint32 id)
@@ -208,12 +321,9 @@ void OccurrenceTextPool::release(const PackedIdList &ids)
 
 QString OccurrenceTextPool::textLocked(quint32 id) const
 {
-    if (id >= entries.size() || !entries[id])
+    if (id >= byId.size() || byId[id].users == 0)
         return QString();
-    const Entry &entry = *entries[id];
-    if (entry.wide)
-        return QString(reinterpret_cast<const QChar *>(entry.characters()), qsizetype(entry.length));
-    return QString::fromLatin1(entry.characters(), qsizetype(entry.length));
+    return viewLocked(id).toString();
 }
 
 QString OccurrenceTextPool::text(quint32 id) const
@@ -241,4 +351,11 @@ qsizetype OccurrenceTextPool::size() const
 {
     std::lock_guard lock(mutex);
     return live;
+}
+
+qsizetype OccurrenceTextPool::heapBytes() const
+{
+    std::lock_guard lock(mutex);
+    return qsizetype(arena.capacity() + byId.capacity() * sizeof(Slot) + freeIds.capacity() * sizeof(quint32) +
+                     index.capacity() * sizeof(quint32));
 }

@@ -11,8 +11,8 @@
 class PackedIdList;
 
 // The texts of the records' occurrence lists (page URLs, page titles, link texts), each held once,
-// in one byte a character when every character fits (else as UTF-16), and named by a 32-bit id. A link found on many pages repeats the same few texts many
-// times; the records keep only ids. Each id counts its users and the text goes when the last one
+// in one byte a character when every character fits (else as UTF-16), and named by a 32-bit id.
+// A link found on many pages repeats the same few texts many times; the records keep only ids. Each id counts its users and the text goes when the last one
 // releases it. Safe to use from any thread (records may be released off the main thread).
 class OccurrenceTextPool {
 public:
@@ -38,16 +38,16 @@ public:
     std::optional<quint32> find(const QString &text) const;
     // Texts held (for tests and measurements).
     qsizetype size() const;
+    // Heap bytes held (for measurements).
+    qsizetype heapBytes() const;
 
 private:
-    // One allocation per text: the counts, then the characters (Latin-1, or UTF-16 when wide).
-    struct Entry {
-        quint32 users;
-        quint32 hash;
-        quint32 length;  // characters
-        quint32 wide;
-        char *characters() { return reinterpret_cast<char *>(this + 1); }
-        const char *characters() const { return reinterpret_cast<const char *>(this + 1); }
+    // Every text lives in one growing arena: a varint of (length << 1 | wide), a pad byte when a
+    // wide text would start at an odd offset, then the characters (Latin-1 bytes, or UTF-16 units
+    // when some character is wider). An id names the arena offset of its text and its users.
+    struct Slot {
+        quint32 offset = 0;
+        quint32 users = 0;  // 0: a free id
     };
     static constexpr quint32 kRecentSlots = 16;
     struct Recent {
@@ -58,16 +58,25 @@ private:
     quint32 internLocked(const QString &text);
     void releaseLocked(quint32 id);
     QString textLocked(quint32 id) const;
+    QAnyStringView viewLocked(quint32 id) const;
+    // Bytes the text of the id takes in the arena, header included.
+    size_t entryBytes(quint32 id) const;
     // Open addressing over ids + 1 (0 is an empty slot), linear probing, deletion by shifting back.
+    // The index keeps no hashes: they are worked out again from the arena when the index changes.
     std::optional<quint32> findLocked(QStringView text, quint32 hash) const;
-    void insertIndex(quint32 id);
+    void insertIndex(quint32 id, quint32 hash);
     void eraseIndex(quint32 id);
     void growIndex();
-    static quint32 hashOf(QStringView text);
-    static QAnyStringView viewOf(const Entry &entry);
+    void compactArena();
+    void dropAll();
+    // The same value for a text whether it is met as UTF-16 or read back from Latin-1 bytes: the
+    // hash runs over code units.
+    static quint32 hashOf(QAnyStringView text);
 
     mutable std::mutex mutex;
-    std::vector<Entry *> entries;  // by id; null for a free id
+    std::vector<char> arena;
+    size_t deadBytes = 0;  // arena bytes of texts gone, given back when the arena is compacted
+    std::vector<Slot> byId;  // by id
     std::vector<quint32> freeIds;
     std::vector<quint32> index;
     qsizetype live = 0;

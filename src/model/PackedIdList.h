@@ -2,13 +2,20 @@
 
 #include <QtGlobal>
 #include <cstdint>
-#include <vector>
 
 // An append-only sequence of 32-bit ids stored as variable-length differences: ids that repeat or
 // grow slowly (the pages a link occurs on, met in crawl order) take one or two bytes each instead
 // of four. Every 32nd id is written whole and its offset kept, so at() decodes at most 31 entries.
+// One heap block holds both: the coded ids grow from its front, the offsets from its back.
 class PackedIdList {
 public:
+    PackedIdList() = default;
+    ~PackedIdList();
+    PackedIdList(const PackedIdList &other);
+    PackedIdList &operator=(const PackedIdList &other);
+    PackedIdList(PackedIdList &&other) noexcept;
+    PackedIdList &operator=(PackedIdList &&other) noexcept;
+
     qsizetype size() const { return count; }
     bool isEmpty() const { return count == 0; }
     void append(quint32 id);
@@ -19,12 +26,12 @@ public:
     // Gives back the room kept for growth.
     void squeeze();
     // Heap bytes held (for measurements).
-    qsizetype heapBytes() const { return qsizetype(bytes.capacity() + marks.capacity() * sizeof(quint32)); }
+    qsizetype heapBytes() const { return qsizetype(capacity); }
 
     template <typename F>
     void forEach(F &&visit) const
     {
-        const quint8 *p = bytes.data();
+        const quint8 *p = block;
         quint32 previous = 0;
         for (quint32 i = 0; i < count; ++i) {
             const quint32 raw = readVarint(p);
@@ -47,9 +54,14 @@ private:
                 return value;
         }
     }
+    quint32 markCount() const { return (count + kStride - 1) / kStride; }
+    quint32 mark(quint32 k) const;
+    // Moves the block to newCapacity bytes, the offsets staying at its back.
+    void resize(quint32 newCapacity);
 
-    std::vector<quint8> bytes;
-    std::vector<quint32> marks;  // byte offset of every kStride-th entry
+    quint8 *block = nullptr;
+    quint32 used = 0;      // bytes of coded ids at the front
+    quint32 capacity = 0;  // bytes of the block
     quint32 count = 0;
     quint32 lastId = 0;
 };

@@ -66,6 +66,81 @@ TEST(PackedIdList, CloseIdsTakeAboutAByteEach)
     EXPECT_LT(list.heapBytes(), 1200);
 }
 
+TEST(PackedIdList, CopiesAndMovesKeepEveryId)
+{
+    std::vector<quint32> ids;
+    for (quint32 i = 0; i < 100; ++i)
+        ids.push_back(1000 + (i * 37u) % 300u);
+    PackedIdList source;
+    for (quint32 id : ids)
+        source.append(id);
+    // The copy grows on its own, past the stride where a whole id and its offset are written.
+    PackedIdList copy(source);
+    for (quint32 i = 0; i < 40; ++i)
+        copy.append(5000 + i);
+    EXPECT_EQ(decoded(source), ids);
+    std::vector<quint32> longer = ids;
+    for (quint32 i = 0; i < 40; ++i)
+        longer.push_back(5000 + i);
+    EXPECT_EQ(decoded(copy), longer);
+    for (size_t i = 0; i < longer.size(); i += 7) {
+        EXPECT_EQ(copy.at(qsizetype(i)), longer[i]) << "at " << i;
+    }
+
+    PackedIdList assigned;
+    assigned.append(1);
+    assigned = copy;
+    EXPECT_EQ(decoded(assigned), longer);
+    PackedIdList moved(std::move(assigned));
+    EXPECT_EQ(decoded(moved), longer);
+    EXPECT_EQ(moved.at(qsizetype(longer.size() - 1)), longer.back());
+    moved = PackedIdList(source);
+    EXPECT_EQ(decoded(moved), ids);
+    const PackedIdList empty;
+    moved = empty;
+    EXPECT_TRUE(decoded(moved).empty());
+    moved.append(7);
+    EXPECT_EQ(moved.at(0), 7u);
+}
+
+TEST(OccurrenceTextPool, ArenaGivesBackGoneTextsAndKeepsTheRest)
+{
+    OccurrenceTextPool pool;
+    std::vector<quint32> ids;
+    std::vector<QString> texts;
+    // Enough bytes that the arena is compacted while texts go; wide texts need an even offset.
+    for (int i = 0; i < 6000; ++i) {
+        QString text = QStringLiteral("link text number %1 ").arg(i).repeated(1 + i % 3);
+        if (i % 5 == 0)
+            text += QString::fromUtf8("æ¥");
+        if (i % 7 == 0)
+            text = QString(i % 2 ? 1 : 2, QChar(u'x')) + text;  // shifts the parity of the offsets
+        texts.push_back(text);
+        ids.push_back(pool.intern(text));
+    }
+    const qsizetype full = pool.heapBytes();
+    for (int i = 0; i < 6000; ++i)
+        if (i % 4 != 0)
+            pool.release(ids[size_t(i)]);
+    EXPECT_LT(pool.heapBytes(), full);
+    for (int i = 0; i < 6000; i += 4) {
+        EXPECT_EQ(pool.text(ids[size_t(i)]), texts[size_t(i)]) << i;
+        EXPECT_EQ(pool.find(texts[size_t(i)]), ids[size_t(i)]) << i;
+    }
+    EXPECT_FALSE(pool.find(texts[1]).has_value());
+    // A text met again after its first copy went gets a live id.
+    const quint32 again = pool.intern(texts[1]);
+    EXPECT_EQ(pool.text(again), texts[1]);
+    pool.release(again);
+    for (int i = 0; i < 6000; i += 4)
+        pool.release(ids[size_t(i)]);
+    EXPECT_EQ(pool.size(), 0);
+    EXPECT_FALSE(pool.find(texts[0]).has_value());
+    const quint32 fresh = pool.intern(texts[2]);
+    EXPECT_EQ(pool.text(fresh), texts[2]);
+    EXPECT_EQ(pool.find(texts[2]), fresh);
+}
+
 TEST(OccurrenceTextPool, EqualTextsShareOneIdUntilTheLastUserGoes)
 {
     OccurrenceTextPool pool;
