@@ -12,6 +12,7 @@
 #include "VaraZadorirHubResults.h"
 #include "v7MainTabView.h"
 
+#include <QThreadPool>
 #include <new>
 
 VaraZadorirHub::VaraZadorirHub(QObject *parent)
@@ -27,8 +28,11 @@ VaraZadorirHub::VaraZadorirHub(QObject *parent)
 
 VaraZadorirHub::~VaraZadorirHub()
 {
-    // No request may call back into a controller that is gone.
+    // No request and no page extraction may call back into a controller that is gone.
     abandonLiveRequests();
+    if (extractionPool)
+        extractionPool->waitForDone();
+    pendingExtractions.clear();
 }
 
 void VaraZadorirHub::setSeoManager(SEOManager *value)
@@ -61,6 +65,7 @@ void VaraZadorirHub::awakeFromNib()
 
 void VaraZadorirHub::clear(QObject *sender)
 {
+    drainExtractions();
     twDataSource::clear(sender);
     if (controls)
         controls->setValue(CrawlControl::goButton, hsHalvorn(QStringLiteral("Scan")));

@@ -6,6 +6,7 @@
 #include "XRColoredProgressView.h"
 #include "HttpRequest.h"
 #include "PackedIdList.h"
+#include "PageExtraction.h"
 #include "StrictUrl.h"
 #include "TextEncoding.h"
 #include "VaraZadorirUrl.h"
@@ -18,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +30,7 @@ class HlvnConfigManager;
 class HlvnReportDataSource;
 class HttpTransport;
 class HlvnParser;
+class QThreadPool;
 class QTimer;
 class SEOManager;
 class TWPieChartView;
@@ -41,7 +45,10 @@ class v7MainTabView;
 // VaraZadorirUrlOwner) every record its crawl creates, and answers their settings questions from the
 // site's settings controls and the user defaults.
 //
-// Everything runs on the main thread; nothing here is locked.
+// Everything runs on the main thread and nothing here is locked, except a fetched page's parse and
+// link resolution: that runs on a worker thread (PageExtraction, which sees no record), and its result
+// is applied here in the order the pages arrived. A page's request slot is given back only once its
+// links are applied.
 class VaraZadorirHub : public twDataSource, public VaraZadorirUrlOwner, public SEOManagerHub {
     Q_OBJECT
 public:
@@ -388,10 +395,28 @@ private:
     // Link extraction helpers.
     void storeInPageStore(const Record &page, HlvnParser &parser);
     void handleCanonical(const Record &page, HlvnParser &parser);
-    void walkLinks(const Record &page, HlvnParser &parser, const StrictUrl &base, std::optional<QString> link,
-                   QString linkText);
+    enum class ExtractStep { Tail, Done };
+    ExtractStep applyExtraction(const Record &page, PageExtraction &extraction);
+    void extractionTail(const Record &page);
+    void walkLinks(const Record &page, HlvnParser &parser, PageExtraction &extraction, const StrictUrl &base,
+                   const PageExtraction::Link *first);
     Record newLinkRecord(const Record &page, const QString &absolute, bool internal, const QString &linkText,
-                         const std::optional<QString> &pageTitle);
+                         const std::optional<QString> &pageTitle, const QString *decoded = nullptr);
+    // Pages whose extraction runs or waits, in arrival order. finishArrived: the fetch's "thread has
+    // finished" came while the extraction was pending; it is passed on once the extraction is applied.
+    struct PendingExtraction {
+        Record page;
+        std::shared_ptr<PageExtraction> work;
+        std::shared_ptr<std::atomic<bool>> ready;
+        bool finishArrived = false;
+    };
+    std::deque<PendingExtraction> pendingExtractions;
+    std::unique_ptr<QThreadPool> extractionPool;
+    bool applyingExtractions = false;
+    // Applies the finished extractions at the head of the queue.
+    void applyReadyExtractions();
+    // Waits for every pending extraction and applies it; the finishes that had arrived are posted again.
+    void drainExtractions();
     void updateLivePieChart(quint64 count);
 
     // Rechecks and the inspector (results side).

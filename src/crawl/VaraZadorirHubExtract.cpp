@@ -15,6 +15,11 @@
 #include "VaraZadorirHubResults.h"
 #include "v7MainTabView.h"
 
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
 namespace {
 
 constexpr quint64 kLowDiscSpace = 786432000ULL;
@@ -51,8 +56,8 @@ void VaraZadorirHub::extractLinks(const Record &page)
         hsLog(3, QStringLiteral("extracting links from %1").arg(effective));
 
     // The steps answer whether the tail still runs: a page that is sent again or that holds nothing
-    // to parse ends at once.
-    enum class After { Tail, Done };
+    // to parse ends at once; a page handed to a worker goes on when its extraction is applied.
+    enum class After { Tail, Done, Pending };
     const After after = [&]() -> After {
         // Well-formed page URL.
         const std::optional<StrictUrl> pageUrl = urlOf(effective);
@@ -110,122 +115,194 @@ void VaraZadorirHub::extractLinks(const Record &page)
         if (!(page->getIsHTML() || pdf || plainTextMode || (page->isStartingPoint() && isXml)))
             return After::Tail;
 
-        std::unique_ptr<HlvnParser> parser;
+        PageExtraction::Input input;
+        input.pdf = pdf;
+        input.pageUrl = *pageUrl;
+        input.effective = effective;
+        input.xmlMode = !pdf && page->isStartingPoint() && !plainTextMode && isXml;
+        input.tolerateUpADirectory = defaults->boolForKey(QStringLiteral("tolerateUpADirectory"));
+        std::unique_ptr<HlvnParser> pdfParser;
         if (pdf) {
-            parser = HlvnPDFParser::initWithData(page->getData());
+            pdfParser = HlvnPDFParser::initWithData(page->getData());
         } else {
-            hsLog(2, QStringLiteral("initing parser with data from %1").arg(effective));
-            const bool checkNoIndex = defaults->boolForKey(QStringLiteral("sitemapObservesRobotsMetaNoindex")) ||
-                                      (seoManager && seoManager->shouldCheckRobotsTag());
+            if (hsLogEnabled(2))
+                hsLog(2, QStringLiteral("initing parser with data from %1").arg(effective));
+            input.checkNoIndex = defaults->boolForKey(QStringLiteral("sitemapObservesRobotsMetaNoindex")) ||
+                                 (seoManager && seoManager->shouldCheckRobotsTag());
+            input.images = controlState(CrawlControl::imgButton) == 1;
+            input.encoding = RenderedPageBodies::bodyEncoding(*page, getDetectedEncoding());
+            input.plainText = page->isStartingPoint() && (plainTextMode || isXml);
             const std::optional<QByteArray> data = page->getData();
-            if (data)
-                parser = HlvnParser::initWithData(*data, true, checkNoIndex, controlState(CrawlControl::imgButton) == 1,
-                                                  RenderedPageBodies::bodyEncoding(*page, getDetectedEncoding()),
-                                                  page->isStartingPoint() && (plainTextMode || isXml));
-        }
-        if (!parser) {
-            page->setIsHTML(false);
-            if (controlState(CrawlControl::runJS) == 0)
-                page->clearData();
-            return After::Done;
-        }
-        if (!pdf) {
-            hsLog(3, QStringLiteral("parser inited"));
-            if (parser->isMetaRefresh()) {
-                const std::optional<QString> target = parser->getNextHref();
-                const std::optional<StrictUrl> to = target ? makeNSURLFromString(*target, effective) : std::nullopt;
-                // A target that makes no URL, or the page itself: parsing carries on.
-                const bool toItself = !to || URLEncoding::encodedURLString(effective) == to->absoluteString();
-                if (!toItself) {
-                    page->setStatus(QStringLiteral(""));
+            if (!data) {
+                page->setIsHTML(false);
+                if (controlState(CrawlControl::runJS) == 0)
                     page->clearData();
-                    page->setRedir(URLEncoding::decodedURLString(to->absoluteString()));
-                    page->incRedirectCount();
-                    if (page->getRedirectCount() <= 10) {
-                        hsLog(2, QStringLiteral("sending another request for %1 after meta redirection")
-                                     .arg(page->getActualLinkUrl()));
-                        sendAsyncServerResponse(page);
-                    } else {
-                        page->setStatus(QStringLiteral("recurring redirect"));
-                    }
-                    // The page comes back through its new fetch.
-                    return After::Done;
-                }
+                return After::Done;
             }
-            page->setHeadContainsNoFollow(parser->getHeadContainsNofollow());
-            page->setHeadContainsNoIndex(parser->getHeadContainsNoindex());
+            input.data = *data;
         }
-        if (page->isStartingPoint() && !plainTextMode && isXml)
-            parser->setXMLMode();
+        auto work = std::make_shared<PageExtraction>(std::move(input));
+        if (pdf) {
+            // The PDF reader stays on this thread; its links are walked here at once.
+            work->setParser(std::move(pdfParser));
+            work->run();
+            return applyExtraction(page, *work) == ExtractStep::Tail ? After::Tail : After::Done;
+        }
 
-        // Base URL.
-        std::optional<StrictUrl> base;
-        if (const std::optional<QString> baseHref = parser->getBaseHref()) {
-            base = resolve(*baseHref, pageUrl);
-            if (!base)
-                base = resolve(URLEncoding::encodedURLString(*baseHref),
-                               StrictUrl::parse(URLEncoding::encodedURLString(effective)));
-            if (!base)
-                base = resolve(StrictUrl::addingPercentEscapes(*baseHref),
-                               StrictUrl::parse(URLEncoding::encodedURLString(effective)));
+        if (!extractionPool) {
+            extractionPool = std::make_unique<QThreadPool>();
+            extractionPool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+            // A short-lived pool thread would be made again for nearly every page.
+            extractionPool->setExpiryTimeout(-1);
         }
-        if (!base)
-            base = pageUrl;
-
-        // Page facts, canonical, page store and links.
-        std::optional<QString> link;
-        if (parser->getLength() > 0) {
-            page->setLinkPageTitle(parser->getTitle());
-            page->setMetaDescription(parser->getDescription());
-            page->setHeadings(parser->getHeadings());
-            page->setKeywords(parser->getKeywords());
-            page->setFileSize(parser->getFileSize());
-            page->setWordCount(static_cast<int>(parser->getWordCount()));
-            if (defaults->boolForKey(QStringLiteral("useTextContent")))
-                page->setTextContent(parser->getTextContentAsData());
-            if (controlState(CrawlControl::countKeywords) == 1)
-                page->setKeywordStuffed(parser->isKeywordStuffed());
-            handleCanonical(page, *parser);
-            link = parser->getNextHref();
-        }
-        if (controlState(CrawlControl::uniqueTitleButton) == 1 && weHaveThisTitleAlready(page))
-            return After::Tail;
-        if (page->isErrorPage() && !checkErrorPages())
-            link.reset();
-        const QString linkText = link ? parser->getLinkText() : QString();
-        if (controlState(CrawlControl::uniqueTitleButton) == 1)
-            addToLookup(page, page->getLinkPageTitle());
-        if (!rechecking && shouldBeInSitemapCollection(page))
-            storeInPageStore(page, *parser);
-        if (page->getDistanceFromHome() < controlInteger(CrawlControl::levelsLimitField) &&
-            getCount() < controlInteger(CrawlControl::linksLimitField))
-            walkLinks(page, *parser, *base, link, linkText);
-
-        if (!pdf) {
-            if (hsLogEnabled(3))
-                hsLog(3, QStringLiteral("setting word count for %1 to %2").arg(effective).arg(parser->getWordCount()));
-            page->setWordCount(static_cast<int>(parser->getWordCount()));
-            if (controlState(CrawlControl::checkSpelling) == 1) {
-                hsLog(3, QStringLiteral("setting spelling count for %1").arg(effective));
-                page->setSpellingCount(static_cast<int>(parser->getSpellingCount(this)));
-                if (seoManager)
-                    seoManager->addWords(parser->getAllSpelling(), page);
-            }
-            if (controlState(CrawlControl::checkGrammar) == 1) {
-                hsLog(3, QStringLiteral("setting grammar count for %1").arg(effective));
-                page->setGrammarCount(static_cast<int>(parser->getGrammarCount(this)));
-            }
-        }
-        hsLog(3, QStringLiteral("finished parsing all links on %1").arg(effective));
-        return After::Tail;
+        auto ready = std::make_shared<std::atomic<bool>>(false);
+        pendingExtractions.push_back({page, work, ready, false});
+        QPointer<VaraZadorirHub> self(this);
+        extractionPool->start([work, ready, self] {
+            work->run();
+            ready->store(true, std::memory_order_release);
+            QMetaObject::invokeMethod(
+                self.data(), [self] {
+                    if (self)
+                        self->applyReadyExtractions();
+                },
+                Qt::QueuedConnection);
+        });
+        return After::Pending;
     }();
-    if (after == After::Done)
-        return;
+    if (after == After::Tail)
+        extractionTail(page);
+}
 
-    // Tail.
+void VaraZadorirHub::applyReadyExtractions()
+{
+    // An extraction applied from inside another (a page sent again answers synchronously) waits for
+    // the outer loop, so that the order stays the arrival order.
+    if (applyingExtractions)
+        return;
+    applyingExtractions = true;
+    while (!pendingExtractions.empty() && pendingExtractions.front().ready->load(std::memory_order_acquire)) {
+        PendingExtraction next = std::move(pendingExtractions.front());
+        pendingExtractions.pop_front();
+        if (applyExtraction(next.page, *next.work) == ExtractStep::Tail)
+            extractionTail(next.page);
+        next.work.reset();
+        if (next.finishArrived)
+            threadHasFinished(next.page);
+    }
+    applyingExtractions = false;
+}
+
+void VaraZadorirHub::drainExtractions()
+{
+    if (pendingExtractions.empty())
+        return;
+    if (extractionPool)
+        extractionPool->waitForDone();
+    std::deque<PendingExtraction> all;
+    all.swap(pendingExtractions);
+    for (PendingExtraction &next : all) {
+        if (applyExtraction(next.page, *next.work) == ExtractStep::Tail)
+            extractionTail(next.page);
+        next.work.reset();
+        if (next.finishArrived)
+            QTimer::singleShot(0, this, [this, page = next.page] { threadHasFinished(page); });
+    }
+}
+
+VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtraction(const Record &page, PageExtraction &extraction)
+{
+    const QString effective = extraction.input().effective;
+    const bool pdf = extraction.input().pdf;
+    HlvnParser *const parser = extraction.parser();
+    if (!parser) {
+        page->setIsHTML(false);
+        if (controlState(CrawlControl::runJS) == 0)
+            page->clearData();
+        return ExtractStep::Done;
+    }
+    if (!pdf) {
+        hsLog(3, QStringLiteral("parser inited"));
+        if (parser->isMetaRefresh()) {
+            const std::optional<QString> &target = extraction.metaRefreshHref();
+            const std::optional<StrictUrl> to = target ? makeNSURLFromString(*target, effective) : std::nullopt;
+            // A target that makes no URL, or the page itself: parsing carries on.
+            const bool toItself = !to || URLEncoding::encodedURLString(effective) == to->absoluteString();
+            if (!toItself) {
+                page->setStatus(QStringLiteral(""));
+                page->clearData();
+                page->setRedir(URLEncoding::decodedURLString(to->absoluteString()));
+                page->incRedirectCount();
+                if (page->getRedirectCount() <= 10) {
+                    hsLog(2, QStringLiteral("sending another request for %1 after meta redirection")
+                                 .arg(page->getActualLinkUrl()));
+                    sendAsyncServerResponse(page);
+                } else {
+                    page->setStatus(QStringLiteral("recurring redirect"));
+                }
+                // The page comes back through its new fetch.
+                return ExtractStep::Done;
+            }
+        }
+        page->setHeadContainsNoFollow(parser->getHeadContainsNofollow());
+        page->setHeadContainsNoIndex(parser->getHeadContainsNoindex());
+    }
+    const StrictUrl &base = *extraction.base();
+
+    // Page facts, canonical, page store and links.
+    const PageExtraction::Link *link = nullptr;
+    if (parser->getLength() > 0) {
+        page->setLinkPageTitle(parser->getTitle());
+        page->setMetaDescription(parser->getDescription());
+        page->setHeadings(parser->getHeadings());
+        page->setKeywords(parser->getKeywords());
+        page->setFileSize(parser->getFileSize());
+        page->setWordCount(static_cast<int>(parser->getWordCount()));
+        if (defaults->boolForKey(QStringLiteral("useTextContent")))
+            page->setTextContent(parser->getTextContentAsData());
+        if (controlState(CrawlControl::countKeywords) == 1)
+            page->setKeywordStuffed(parser->isKeywordStuffed());
+        handleCanonical(page, *parser);
+        link = extraction.nextLink();
+    }
+    if (controlState(CrawlControl::uniqueTitleButton) == 1 && weHaveThisTitleAlready(page))
+        return ExtractStep::Tail;
+    if (page->isErrorPage() && !checkErrorPages())
+        link = nullptr;
+    if (controlState(CrawlControl::uniqueTitleButton) == 1)
+        addToLookup(page, page->getLinkPageTitle());
+    if (!rechecking && shouldBeInSitemapCollection(page))
+        storeInPageStore(page, *parser);
+    if (page->getDistanceFromHome() < controlInteger(CrawlControl::levelsLimitField) &&
+        getCount() < controlInteger(CrawlControl::linksLimitField))
+        walkLinks(page, *parser, extraction, base, link);
+
+    if (!pdf) {
+        if (hsLogEnabled(3))
+            hsLog(3, QStringLiteral("setting word count for %1 to %2").arg(effective).arg(parser->getWordCount()));
+        page->setWordCount(static_cast<int>(parser->getWordCount()));
+        if (controlState(CrawlControl::checkSpelling) == 1) {
+            hsLog(3, QStringLiteral("setting spelling count for %1").arg(effective));
+            page->setSpellingCount(static_cast<int>(parser->getSpellingCount(this)));
+            if (seoManager)
+                seoManager->addWords(parser->getAllSpelling(), page);
+        }
+        if (controlState(CrawlControl::checkGrammar) == 1) {
+            hsLog(3, QStringLiteral("setting grammar count for %1").arg(effective));
+            page->setGrammarCount(static_cast<int>(parser->getGrammarCount(this)));
+        }
+    }
+    if (hsLogEnabled(3))
+        hsLog(3, QStringLiteral("finished parsing all links on %1").arg(effective));
+    return ExtractStep::Tail;
+}
+
+void VaraZadorirHub::extractionTail(const Record &page)
+{
     if (!carryOnRegardlessOfLowDiscSpace) {
         const quint64 free = getFreeDiskspacePrivate();
-        hsLog(3, QStringLiteral("disc space: %1 bytes").arg(free));
+        if (hsLogEnabled(3))
+            hsLog(3, QStringLiteral("disc space: %1 bytes").arg(free));
         if (free < kLowDiscSpace) {
             const int answer = UserInteraction::alert(
                 QStringLiteral("Low disc space"),
@@ -341,11 +418,13 @@ void VaraZadorirHub::storeInPageStore(const Record &page, HlvnParser &parser)
 // Links
 
 VaraZadorirHub::Record VaraZadorirHub::newLinkRecord(const Record &page, const QString &absolute, bool internal,
-                                                     const QString &linkText, const std::optional<QString> &pageTitle)
+                                                     const QString &linkText, const std::optional<QString> &pageTitle,
+                                                     const QString *decoded)
 {
     const Record link = VaraZadorirUrl::initWithOwner(this);
     link->setIsInternal(internal);
-    link->setLinkUrl(URLEncoding::decodedURLString(absolute), controlState(CrawlControl::qsButton) == 1);
+    link->setLinkUrl(decoded ? *decoded : URLEncoding::decodedURLString(absolute),
+                     controlState(CrawlControl::qsButton) == 1);
     link->setLinkText(linkText);
     link->addOnPageUrl(page->getActualLinkUrl());
     link->addOnPageName(pageTitle);
@@ -374,8 +453,8 @@ VaraZadorirHub::Record VaraZadorirHub::newLinkRecord(const Record &page, const Q
     return link;
 }
 
-void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, const StrictUrl &base, std::optional<QString> link,
-                               QString linkText)
+void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtraction &extraction,
+                               const StrictUrl &base, const PageExtraction::Link *link)
 {
     const QString effective = page->getActualLinkUrl();
     const std::optional<QString> pageName = parser.getTitle();
@@ -385,8 +464,9 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, const Str
     const qint32 occurrencesLimit = static_cast<qint32>(defaults->integerForKey(QStringLiteral("occurrencesLimit")));
     const bool plainTextStart = plainTextMode && page->isStartingPoint();
     const bool httpIsExternal = defaults->boolForKey(QStringLiteral("httpIsExternal"));
-    const std::optional<StrictUrl> baseUrl = base;
+    const bool log2 = hsLogEnabled(2);
     qsizetype entryIndex[2] = {-1, -1};
+    Q_UNUSED(base);
 
     const auto noteInsecure = [&](int type, const QString &absolute) {
         qsizetype &index = entryIndex[type];
@@ -407,32 +487,24 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, const Str
 
     for (; link; link = [&] {
              hsLog(3, QStringLiteral("getting next href"));
-             std::optional<QString> next = parser.getNextHref();
-             linkText = next ? parser.getLinkText() : QString();
-             return next;
+             return extraction.nextLink();
          }()) {
-        QString text = *link;
-        if (hsLogEnabled(2))
+        const QString &text = link->text;
+        const QString &linkText = link->linkText;
+        if (log2)
             hsLog(2, QStringLiteral("starting loop with %1").arg(text));
-        if (text == u"./")
-            text = base.absoluteString();
-        else if (text.size() > 2 && text.startsWith(u"./"))
-            text = text.mid(2);
-        const bool missing = text == u"#" || text.isEmpty();
+        const bool missing = link->missing;
         if (missing && !hashIsBad)
             continue;
 
-        std::optional<StrictUrl> url = resolve(text, baseUrl);
-        if (!url) {
+        if (link->resolution != PageExtraction::Resolution::Direct) {
             hsLog(2, QStringLiteral("unusual characters in the url, trying IDNA encoding"));
-            url = resolve(text.contains(u":/") ? URLEncoding::encodedURLString(text) : URLEncoding::encodedPath(text), baseUrl);
-            if (!url)
-                url = resolve(StrictUrl::addingPercentEscapes(text), baseUrl);
-            if (!url) {
+            if (link->resolution == PageExtraction::Resolution::Failed) {
                 hsLog(1, QStringLiteral("Corvexa can not make a valid url from\n%1").arg(text));
                 continue;
             }
-            hsLog(2, QStringLiteral("Have translated unicode to: %1").arg(url->absoluteString()));
+            if (log2)
+                hsLog(2, QStringLiteral("Have translated unicode to: %1").arg(link->translated));
         }
 
         if (missing) {
@@ -450,19 +522,21 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, const Str
             continue;
         }
 
-        url = dealWithUpADirectory(*url);
-        bool internal = compareHost(url->host(), domains);
-        const QString absolute = url->absoluteString();
+        if (log2 && !link->toleratedFrom.isEmpty())
+            hsLog(2, QStringLiteral("we're being tolerant - %1 is now %2").arg(link->toleratedFrom, link->absolute));
+        const StrictUrl &url = *link->url;
+        bool internal = compareHost(link->host, domains);
+        const QString &absolute = link->absolute;
         if (shouldBeIgnored(absolute))
             continue;
 
-        if (const Record known = weHaveThisOneAlready(URLEncoding::decodedURLString(absolute), nullptr, internal)) {
+        if (const Record known = weHaveThisOneAlready(link->decoded, nullptr, internal)) {
             if (!limitOccurrences || known->getOnpagecount() <= occurrencesLimit) {
                 known->addOnPageUrl(effective);
                 known->addOnPageName(pageName);
                 known->setLinkText(linkText);
                 known->addOnPageLinkText(linkText);
-                known->addNofollow(parser.lastLinkWasNofollow());
+                known->addNofollow(link->nofollow);
                 hsLog(2, QStringLiteral("finished setting (a)"));
                 if (known->getIsImage())
                     page->addLinkedImage(known);
@@ -471,7 +545,7 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, const Str
         }
 
         if (plainTextStart) {
-            const QString host = url->host();
+            const QString &host = link->host;
             hsLog(1, QStringLiteral("adding %1 to domains list").arg(host));
             if (!host.isEmpty())
                 domains.append(host);
@@ -484,9 +558,9 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, const Str
         if (absolute.isEmpty())
             continue;
 
-        const Record record = newLinkRecord(page, absolute, internal, linkText, pageName);
+        const Record record = newLinkRecord(page, absolute, internal, linkText, pageName, &link->decoded);
         if (scanningHttpsSite) {
-            if ((record->getIsImage() || linkText.contains(QStringLiteral("[linked file]"))) && url->scheme() == u"http") {
+            if ((record->getIsImage() || linkText.contains(QStringLiteral("[linked file]"))) && url.scheme() == u"http") {
                 page->setHasMixedContent(true);
                 if (seoManager)
                     seoManager->incMixedContent();
@@ -498,7 +572,7 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, const Str
         }
         if (record->getIsImage())
             page->addLinkedImage(record);
-        record->addNofollow(parser.lastLinkWasNofollow());
+        record->addNofollow(link->nofollow);
         hsLog(3, QStringLiteral("finished setting (b) adding"));
         add(record);
     }

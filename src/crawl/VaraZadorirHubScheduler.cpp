@@ -48,6 +48,15 @@ double VaraZadorirHub::effectiveTimeout() const
 
 void VaraZadorirHub::threadHasFinished(const Record &record)
 {
+    // A page whose links are still being extracted keeps its slot until they are applied.
+    if (record) {
+        for (PendingExtraction &pending : pendingExtractions) {
+            if (pending.page == record && !pending.finishArrived) {
+                pending.finishArrived = true;
+                return;
+            }
+        }
+    }
     numberOfThreadsDetached = std::max(0, numberOfThreadsDetached - 1);
     if (record) {
         // A record sent again from its own callbacks (a refresh) keeps its new request tracked.
@@ -322,6 +331,8 @@ void VaraZadorirHub::continueCrawl()
 void VaraZadorirHub::fullStop()
 {
     stopPressed_ = true;
+    // Pages fetched before the stop keep their links, as they would had they been parsed at once.
+    drainExtractions();
     if (seoManager)
         seoManager->setStopPressed(true);
     crawlDidStop();

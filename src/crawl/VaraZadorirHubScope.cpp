@@ -219,26 +219,12 @@ std::optional<QStringList> VaraZadorirHub::string(const QString &text,
 
 StrictUrl VaraZadorirHub::dealWithUpADirectory(const StrictUrl &url) const
 {
-    const QString text = url.absoluteString();
-    const qsizetype up = text.indexOf(u"/../");
-    if (up < 0)
-        return url;
-    const std::optional<StrictUrl> base = StrictUrl::parse(text.left(up + 1));
-    if (!base)
-        return url;
-    const std::optional<StrictUrl> resolved = StrictUrl::parse(text.mid(up + 1), base);
-    if (!resolved)
-        return url;
-    const QString resolvedText = resolved->absoluteString();
-    if (!resolvedText.contains(u"/../"))
-        return *resolved;
-    if (!defaults->boolForKey(QStringLiteral("tolerateUpADirectory")))
-        return *resolved;
-    const std::optional<StrictUrl> tolerated = StrictUrl::parse(QString(resolvedText).remove(u"../"_qs));
-    if (!tolerated)
-        return url;
-    hsLog(2, QStringLiteral("we're being tolerant - %1 is now %2").arg(text, tolerated->absoluteString()));
-    return *tolerated;
+    QString from;
+    const StrictUrl out =
+        PageExtraction::upADirectory(url, defaults->boolForKey(QStringLiteral("tolerateUpADirectory")), &from);
+    if (!from.isEmpty())
+        hsLog(2, QStringLiteral("we're being tolerant - %1 is now %2").arg(from, out.absoluteString()));
+    return out;
 }
 
 std::optional<StrictUrl> VaraZadorirHub::makeNSURLFromString(const QString &link, const QString &relativeToStrUrl)

@@ -362,7 +362,9 @@ void VaraZadorirHub::probeEncoding(const StrictUrl &probe)
 
 void VaraZadorirHub::startNewCrawl()
 {
-    // B. Reset. Requests of an earlier run end here, so that none answers into this one.
+    // B. Reset. Requests of an earlier run end here, so that none answers into this one; pages it
+    // fetched keep their links.
+    drainExtractions();
     abandonLiveRequests();
     ++crawlGeneration;
     numberOfThreadsDetached = 0;

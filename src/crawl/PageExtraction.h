@@ -1,0 +1,80 @@
+#pragma once
+
+#include "StrictUrl.h"
+#include "TextEncoding.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class HlvnParser;
+
+// The part of a page's link extraction that depends on the page's bytes alone: the parse, the page's
+// base address and every link resolved against it. It touches no record and no controller, so it runs
+// on a worker thread; the crawl controller then applies the result on the main thread. Everything
+// here is handed over by value.
+class PageExtraction {
+public:
+    struct Input {
+        QByteArray data;
+        bool checkNoIndex = false;
+        bool images = false;
+        HsStringEncoding encoding = 0;
+        bool plainText = false;   // the parser reads a plain list of addresses
+        bool xmlMode = false;     // the sitemap reader takes over after the meta refresh check
+        bool pdf = false;         // the parser is made elsewhere and handed in
+        StrictUrl pageUrl;        // the page's own well-formed address
+        QString effective;        // its text
+        bool tolerateUpADirectory = false;
+    };
+
+    // How a link's address was made.
+    enum class Resolution : quint8 { Direct, Encoded, Escaped, Failed };
+
+    struct Link {
+        QString text;        // the href as the walk reads it ("./" turned into the base, "./x" into "x")
+        QString linkText;
+        bool nofollow = false;
+        bool missing = false;  // "#" or empty
+        Resolution resolution = Resolution::Failed;
+        std::optional<StrictUrl> url;  // resolved, "/../" dealt with
+        QString absolute;
+        QString decoded;
+        QString host;
+        QString translated;     // the address as resolved, when it took escaping to make
+        QString toleratedFrom;  // the address before "../" was dropped from it, when it was
+    };
+
+    explicit PageExtraction(Input in);
+    ~PageExtraction();
+    PageExtraction(const PageExtraction &) = delete;
+    PageExtraction &operator=(const PageExtraction &) = delete;
+
+    // Parses the bytes (unless a parser was handed in) and resolves the links. Any thread.
+    void run();
+    // For a parser made by the caller (PDF): used instead of parsing the bytes.
+    void setParser(std::unique_ptr<HlvnParser> value);
+
+    const Input &input() const { return in; }
+    HlvnParser *parser() const { return parsed.get(); }
+    std::unique_ptr<HlvnParser> takeParser();
+    // The href the meta refresh check read (the parser's first), when the page is a meta refresh.
+    const std::optional<QString> &metaRefreshHref() const { return metaHref; }
+    const std::optional<StrictUrl> &base() const { return baseUrl; }
+    // The links after the meta refresh check's href, in the parser's order; nextLink walks them once.
+    const Link *nextLink();
+
+    // "/../" in a resolved address: resolved once more from the directory before it; with tolerate,
+    // a "../" that still climbs above the root is dropped (from receives the address before).
+    static StrictUrl upADirectory(const StrictUrl &url, bool tolerate, QString *from = nullptr);
+
+private:
+    Input in;
+    std::unique_ptr<HlvnParser> parsed;
+    std::optional<QString> metaHref;
+    std::optional<StrictUrl> baseUrl;
+    std::vector<Link> links;
+    size_t cursor = 0;
+};
