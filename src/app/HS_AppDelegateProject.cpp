@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHash>
 
 #include <algorithm>
@@ -345,6 +346,8 @@ constexpr qsizetype kPageBlock = 2048;
 
 struct PageSlot {
     QVariant v[PageKeyCount];
+    HS_AppDelegate::Page page;   // made on the pool, when that is the same as making it here
+    bool linked = false;         // it was given an address
 };
 
 // A page list written straight into the archive, each page a dictionary in key order, as
@@ -439,6 +442,10 @@ HS_AppDelegate::PageList HS_AppDelegate::createCollectionFromArchive(const Keyed
     for (int n = 0; n < archive.keyCount(); ++n)
         pageKeyOf[size_t(n)] = keys.index.value(archive.keyText(n), -1);
     const qsizetype count = archive.count(list);
+    // A record asks its owner, while it is made, how to trim its address, and tells it the result.
+    // An owner that trims nothing gets the same records when they are made on the pool without it
+    // and handed to it afterwards, in order.
+    const bool trimsNothing = !shouldIgnoreSessid() && !shouldIgnoreSlash();
     PageList pages;
     pages.reserve(count);
     std::vector<PageSlot> block(size_t(std::min(kPageBlock, count)));
@@ -453,9 +460,22 @@ HS_AppDelegate::PageList HS_AppDelegate::createCollectionFromArchive(const Keyed
                 if (k >= 0)
                     slot.v[k] = archive.value(archive.member(d, j));
             }
+            if (trimsNothing) {
+                slot.page = pageFromValues(nullptr, slot.v);
+                slot.linked = slot.v[LinkUrl].typeId() == QMetaType::QString;
+            }
         });
-        for (qsizetype j = 0; j < n; ++j)
-            pages.append(pageFromValues(this, block[size_t(j)].v));
+        for (qsizetype j = 0; j < n; ++j) {
+            PageSlot &slot = block[size_t(j)];
+            if (!trimsNothing) {
+                pages.append(pageFromValues(this, slot.v));
+                continue;
+            }
+            slot.page->setOwner(this);
+            if (slot.linked)
+                addToLookup(slot.page, slot.page->getLinkUrl());
+            pages.append(std::move(slot.page));
+        }
     }
     return pages;
 }
@@ -615,9 +635,10 @@ QHash<QString, HS_AppDelegate::Page> pagesByAddress(const std::optional<HS_AppDe
 }
 
 // A match record made again from its modelled values and the keys it does not model.
+// What could not be found is noted in `notes`, for the caller to log in the matches' order.
 HS_AppDelegate::Match matchFromValues(const QVariant (&v)[MatchKeyCount], QVariantMap otherKeys,
                                       const QHash<QString, HS_AppDelegate::Page> &oldPages,
-                                      const QHash<QString, HS_AppDelegate::Page> &newPages)
+                                      const QHash<QString, HS_AppDelegate::Page> &newPages, QStringList &notes)
 {
     auto match = std::make_shared<MatchRecord>();
     match->fromstatus = textValue(v[FromStatus]).value_or(QString());
@@ -639,7 +660,7 @@ HS_AppDelegate::Match matchFromValues(const QVariant (&v)[MatchKeyCount], QVaria
         if (const HS_AppDelegate::Page page = oldPages.value(*match->fromActual))
             match->from = page;
         else
-            hsLog(1, QStringLiteral("unable to find from lcurl %1").arg(*match->fromActual));
+            notes.append(QStringLiteral("unable to find from lcurl %1").arg(*match->fromActual));
     }
     if (match->toActual) {
         if (const HS_AppDelegate::Page page = newPages.value(*match->toActual)) {
@@ -653,7 +674,7 @@ HS_AppDelegate::Match matchFromValues(const QVariant (&v)[MatchKeyCount], QVaria
             typed->setMetaDescription(QString());
             match->to = typed;
         } else {
-            hsLog(1, QStringLiteral("unable to find to lcurl %1").arg(*match->toActual));
+            notes.append(QStringLiteral("unable to find to lcurl %1").arg(*match->toActual));
         }
     }
     return match;
@@ -681,27 +702,35 @@ HS_AppDelegate::MatchList HS_AppDelegate::createMatchesFromSavedData(const QVari
             else
                 v[*found] = it.value();
         }
-        matches.append(matchFromValues(v, std::move(otherKeys), oldPages, newPages));
+        QStringList notes;
+        matches.append(matchFromValues(v, std::move(otherKeys), oldPages, newPages, notes));
+        for (const QString &note : notes)
+            hsLog(1, note);
     }
     return matches;
 }
 
 HS_AppDelegate::MatchList HS_AppDelegate::createMatchesFromArchive(const KeyedArchiveReader &archive, quint64 list) const
 {
-    const QHash<QString, Page> oldPages = pagesByAddress(m_old.collection);
+    // The two address tables side by side, then the matches on the pool; what
+    // could not be found is logged here, in the matches' order.
+    QFuture<QHash<QString, Page>> oldPagesLater = QtConcurrent::run([this] { return pagesByAddress(m_old.collection); });
     const QHash<QString, Page> newPages = pagesByAddress(m_new.collection);
+    const QHash<QString, Page> oldPages = oldPagesLater.result();
     const QHash<QString, int> &keys = matchKeys();
     std::vector<int> matchKeyOf(size_t(archive.keyCount()));
     for (int n = 0; n < archive.keyCount(); ++n)
         matchKeyOf[size_t(n)] = keys.value(archive.keyText(n), -1);
-    MatchList matches;
-    matches.reserve(archive.count(list));
-    QVariant v[MatchKeyCount];
-    for (qsizetype i = 0; i < archive.count(list); ++i) {
-        for (QVariant &value : v)
-            value = QVariant();
+    const qsizetype count = archive.count(list);
+    struct MatchSlot {
+        Match match;
+        QStringList notes;
+    };
+    std::vector<MatchSlot> made(static_cast<size_t>(count));
+    QtConcurrent::blockingMap(made, [&](MatchSlot &slot) {
+        QVariant v[MatchKeyCount];
         QVariantMap otherKeys;
-        const KeyedArchiveReader::Ref d = archive.element(list, i);
+        const KeyedArchiveReader::Ref d = archive.element(list, &slot - made.data());
         for (qsizetype j = 0; j < archive.count(d); ++j) {
             const int number = archive.keyNumber(archive.key(d, j));
             const int k = matchKeyOf[size_t(number)];
@@ -710,7 +739,14 @@ HS_AppDelegate::MatchList HS_AppDelegate::createMatchesFromArchive(const KeyedAr
             else
                 v[k] = archive.value(archive.member(d, j));
         }
-        matches.append(matchFromValues(v, std::move(otherKeys), oldPages, newPages));
+        slot.match = matchFromValues(v, std::move(otherKeys), oldPages, newPages, slot.notes);
+    });
+    MatchList matches;
+    matches.reserve(count);
+    for (MatchSlot &slot : made) {
+        for (const QString &note : slot.notes)
+            hsLog(1, note);
+        matches.append(std::move(slot.match));
     }
     return matches;
 }
