@@ -56,6 +56,26 @@ namespace {
 constexpr QStringView kResultLinkHost = u"google.";
 constexpr QStringView kResultLinkQuery = u"/url?q=";
 
+// A text kept by a record holds no room for growth: records live as long as their crawl, and texts
+// built by appending or read with a reserve would keep up to twice their size.
+QString tight(const QString &text)
+{
+    if (text.isEmpty() || text.capacity() <= text.size())
+        return text;
+    return QString(text.constData(), text.size());
+}
+
+std::optional<QStringList> tight(const std::optional<QStringList> &list)
+{
+    if (!list)
+        return list;
+    QStringList out;
+    out.reserve(list->size());
+    for (const QString &text : *list)
+        out.append(tight(text));
+    return out;
+}
+
 QString formatInt(int value)
 {
     return QString::number(value);
@@ -189,7 +209,7 @@ void VaraZadorirUrl::setFactText(QString PageFacts::*field, const std::optional<
         return;
     if (!pageFacts && value->isEmpty())
         return;  // "" is what a record without page facts answers already
-    facts().*field = *value;
+    facts().*field = tight(*value);
 }
 
 QString VaraZadorirUrl::factText(QString PageFacts::*field) const
@@ -226,6 +246,8 @@ void VaraZadorirUrl::setLinkUrl(const std::optional<QString> &url, bool trimQuer
         hasHadSlashTrimmed_ = true;
     }
 
+    // Made tight before the owner's lookup shares it.
+    text = tight(text);
     if (owner)
         owner->addToLookup(shared_from_this(), text);
 
@@ -242,7 +264,7 @@ void VaraZadorirUrl::setRedir(const std::optional<QString> &url)
         text.chop(1);
         hasHadRedirSlashTrimmed_ = true;
     }
-    nssredir = text;
+    nssredir = tight(text);
     setActualLinkUrl();
 }
 
@@ -429,13 +451,13 @@ std::optional<StrictUrl> VaraZadorirUrl::parseLeniently(const QString &text)
 void VaraZadorirUrl::setStatus(const std::optional<QString> &value)
 {
     if (value)
-        status = *value;
+        status = tight(*value);
 }
 
 void VaraZadorirUrl::setTimestamp(const std::optional<QString> &value)
 {
     if (value)
-        timestamp = *value;
+        timestamp = tight(*value);
 }
 
 QString VaraZadorirUrl::getValidatorStatus() const { return factText(&PageFacts::validatorStatus); }
@@ -456,7 +478,7 @@ void VaraZadorirUrl::setChangeFrequency(const std::optional<QString> &v) { setFa
 void VaraZadorirUrl::setLinkText(const std::optional<QString> &value)
 {
     if (value)
-        linkText = *value;
+        linkText = tight(*value);
 }
 
 std::optional<QString> VaraZadorirUrl::getTargetLastModified() const
@@ -467,7 +489,7 @@ std::optional<QString> VaraZadorirUrl::getTargetLastModified() const
 void VaraZadorirUrl::setTargetLastModified(const std::optional<QString> &value)
 {
     if (value)
-        facts().targetLastModified = *value;
+        facts().targetLastModified = tight(*value);
 }
 
 QString VaraZadorirUrl::getLastmodified() const
@@ -516,7 +538,7 @@ void VaraZadorirUrl::setHeadings(const std::optional<QStringList> &value)
 {
     if (!value && !pageFacts)
         return;
-    facts().headings = value;
+    facts().headings = tight(value);
 }
 
 std::optional<QByteArray> VaraZadorirUrl::getTextContent() const
