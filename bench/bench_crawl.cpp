@@ -90,6 +90,11 @@ int main(int argc, char **argv)
 
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
+    // The main thread's own processor time: where the crawl's ordering work happens.
+    struct rusage mainThread {};
+    getrusage(RUSAGE_THREAD, &mainThread);
+    const double mainCpu = mainThread.ru_utime.tv_sec + mainThread.ru_stime.tv_sec +
+                           (mainThread.ru_utime.tv_usec + mainThread.ru_stime.tv_usec) / 1e6;
     const int pages = store.getCount();
     const int links = static_cast<int>(hub.getLinksCollection().size());
     const int bad = hub.getBadCollectionCount();
@@ -107,8 +112,8 @@ int main(int argc, char **argv)
     const long empty = currentRssKb();
 
     std::printf("pages %d\nlinks %d\nbad %d\nwall_s %.3f\npages_per_s %.1f\npeak_rss_kb %ld\n"
-                "rss_growth_kb %ld\nrecords_kb %ld\nbytes_per_link %.0f\noccurrences %lld\nbytes_per_occurrence %.0f\n",
-                pages, links, bad, seconds, seconds > 0 ? pages / seconds : 0.0, usage.ru_maxrss, full - before,
+                "main_thread_cpu_s %.3f\nrss_growth_kb %ld\nrecords_kb %ld\nbytes_per_link %.0f\noccurrences %lld\nbytes_per_occurrence %.0f\n",
+                pages, links, bad, seconds, seconds > 0 ? pages / seconds : 0.0, usage.ru_maxrss, mainCpu, full - before,
                 full - empty, links > 0 ? (full - empty) * 1024.0 / links : 0.0, static_cast<long long>(occurrences),
                 occurrences > 0 ? (full - empty) * 1024.0 / double(occurrences) : 0.0);
     return 0;

@@ -186,7 +186,8 @@ void VaraZadorirHub::applyReadyExtractions()
         pendingExtractions.pop_front();
         if (applyExtraction(next.page, *next.work) == ExtractStep::Tail)
             extractionTail(next.page);
-        next.work.reset();
+        // The parsed page and its links are many small blocks: freed on a worker, off this thread.
+        extractionPool->start([work = std::move(next.work)]() mutable { work.reset(); });
         if (next.finishArrived)
             threadHasFinished(next.page);
     }
