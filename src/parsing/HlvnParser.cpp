@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <array>
 #include <cstring>
+#include <emmintrin.h>
 #include <mutex>
 #include <vector>
 
@@ -381,8 +382,22 @@ qint64 quotedHrefAhead(const unsigned char *data, qint64 i, qint64 l)
     return j;
 }
 
+// Copies the n bytes from src, as 16-byte blocks while the last block stays inside the page (which ends
+// at srcEnd): short runs then cost no call. The destination must have room for 15 more bytes.
+[[gnu::always_inline]] inline void copyBytes(char *dst, const unsigned char *src, qint64 n,
+                                             const unsigned char *srcEnd)
+{
+    if (n <= srcEnd - src - 15) {
+        for (qint64 k = 0; k < n; k += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + k)));
+    } else {
+        std::memcpy(dst, src, size_t(n));
+    }
+}
+
 struct ValueBuffer {
-    char bytes[kValueBufferSize];
+    char bytes[kValueBufferSize + 16];  // room for copyBytes' last block
     int count = 0;
     bool cut = false;  // a byte did not fit
 
@@ -396,11 +411,11 @@ struct ValueBuffer {
         return false;
     }
     // add() for each byte, in one copy.
-    inline void addRange(const unsigned char *p, qint64 n)
+    inline void addRange(const unsigned char *p, qint64 n, const unsigned char *pageEnd)
     {
         const qint64 take = qMin<qint64>(n, kValueLimit - count);
         if (take > 0) {
-            std::memcpy(bytes + count, p, size_t(take));
+            copyBytes(bytes + count, p, take, pageEnd);
             count += int(take);
         }
         if (n > take)
@@ -974,8 +989,7 @@ QString separatedText(const QString &s)
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
     char16_t *o = begin;
     bool lastWasKeptSpace = false;
-    for (qsizetype i = from; i < to; ++i) {
-        const char16_t c = in[i];
+    auto step = [&](char16_t c) __attribute__((always_inline)) {
         // Space, CR or LF, without a branch.
         constexpr quint64 kSpaces = (1ull << 0x20) | (1ull << 0x0D) | (1ull << 0x0A);
         const bool space = ((kSpaces >> (c & 63)) & 1u) & (c <= 0x20);
@@ -983,7 +997,27 @@ QString separatedText(const QString &s)
         *o = space ? u' ' : c;
         o += keep;
         lastWasKeptSpace = space && keep;
+    };
+    // Eight characters at a time: a block without CR or LF whose spaces stand alone (and does not start
+    // with a space right after a kept one) comes out as it is.
+    const __m128i spaces = _mm_set1_epi16(' '), crs = _mm_set1_epi16('\r'), lfs = _mm_set1_epi16('\n');
+    qsizetype i = from;
+    for (; to - i >= 8; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const unsigned spaceBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, spaces)));  // two per character
+        const unsigned breakBits =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, crs), _mm_cmpeq_epi16(v, lfs))));
+        if (breakBits | (spaceBits & (spaceBits >> 2)) | ((spaceBits & 1u) & unsigned(lastWasKeptSpace))) {
+            for (qsizetype k = i; k < i + 8; ++k)
+                step(in[k]);
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+        o += 8;
+        lastWasKeptSpace = (spaceBits >> 15) & 1u;
     }
+    for (; i < to; ++i)
+        step(in[i]);
     out.truncate(o - begin);
     return out;
 }
@@ -1511,7 +1545,7 @@ void HlvnParser::bodyPass(PassState &s)
     unsigned char b = m_aBuffer;
 
     // The visible text: at most one byte per byte read, and never more than l - 2 bytes.
-    QByteArray textBuffer(qMax<qint64>(l, 1), Qt::Uninitialized);
+    QByteArray textBuffer(qMax<qint64>(l, 1) + 16, Qt::Uninitialized);  // + copyBytes' last block
     char *text = textBuffer.data();
     qint64 textCount = 0;
     bool textCut = false;
@@ -1732,7 +1766,7 @@ void HlvnParser::bodyPass(PassState &s)
                 while (counter != l) {
                     const qint64 from = counter;
                     counter = quietValueEnd(data, counter, lastByte, matters, quote);
-                    valueTarget->addRange(data + from, counter - from);
+                    valueTarget->addRange(data + from, counter - from, data + l);
                     const unsigned char c = data[counter];
                     if (c == quote)
                         break;
@@ -1768,14 +1802,14 @@ void HlvnParser::bodyPass(PassState &s)
                             const qint64 n = counter - from;
                             const qint64 room = qMax<qint64>(0, l - 2 - textCount);
                             const qint64 take = qMin(n, room);
-                            std::memcpy(text + textCount, data + from, size_t(take));
+                            copyBytes(text + textCount, data + from, take, data + l);
                             textCount += take;
                             if (n > take)
                                 textCut = true;
                             if (headingLevel)
-                                heading.addRange(data + from, n);
+                                heading.addRange(data + from, n, data + l);
                             if (linkOpen)
-                                linkText.addRange(data + from, n);
+                                linkText.addRange(data + from, n, data + l);
                         }
                         const unsigned char c = data[counter];
                         if (const unsigned char cls = matters[c] & kFollowers[counter + 1 < l ? data[counter + 1] : 0];
