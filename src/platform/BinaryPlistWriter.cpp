@@ -1,5 +1,8 @@
 #include "BinaryPlistWriter.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -158,49 +161,74 @@ QByteArray BinaryPlistWriter::finish(quint32 top) const
 {
     const int refWidth = widthFor(entries_.empty() ? 0 : entries_.size() - 1);
     auto countBytes = [](quint64 count) { return count < 15 ? 1 : 2 + widthFor(count); };
-
-    // Lay out first, so the offsets' width is known and the output is allocated once.
-    quint64 bodyEnd = 8;
-    for (const Entry &e : entries_) {
+    auto sizeOf = [&](const Entry &e) {
         if (!e.container)
-            bodyEnd += quint64(e.length);
+            return quint64(e.length);
+        return quint64(countBytes(quint64(e.length))) + quint64(e.dictionary ? e.length * 2 : e.length) * quint64(refWidth);
+    };
+
+    // A large list is laid out in runs of objects on several threads: each run's size first, so that
+    // every run knows where it starts and the offsets' width is known, then the bytes, each run into
+    // its own part of the one output.
+    constexpr size_t kRun = 65536;
+    struct Run {
+        size_t begin = 0, end = 0;
+        quint64 size = 0, start = 0;
+    };
+    std::vector<Run> runs((entries_.size() + kRun - 1) / kRun);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        runs[r].begin = r * kRun;
+        runs[r].end = std::min(entries_.size(), (r + 1) * kRun);
+    }
+    auto each = [&runs](auto &&work) {
+        if (runs.size() > 1)
+            QtConcurrent::blockingMap(runs, work);
         else
-            bodyEnd += quint64(countBytes(quint64(e.length)))
-                       + quint64(e.dictionary ? e.length * 2 : e.length) * quint64(refWidth);
+            std::for_each(runs.begin(), runs.end(), work);
+    };
+    each([&](Run &run) {
+        for (size_t i = run.begin; i < run.end; ++i)
+            run.size += sizeOf(entries_[i]);
+    });
+    quint64 bodyEnd = 8;
+    for (Run &run : runs) {
+        run.start = bodyEnd;
+        bodyEnd += run.size;
     }
     const int offsetWidth = widthFor(bodyEnd);
+    const quint64 tableOffset = bodyEnd;
     QByteArray out(qsizetype(bodyEnd + entries_.size() * quint64(offsetWidth) + 32), Qt::Uninitialized);
     char *const base = out.data();
-    char *p = base;
-    std::memcpy(p, "bplist00", 8);
-    p += 8;
-    std::vector<quint64> offsets;
-    offsets.reserve(entries_.size());
-    for (const Entry &e : entries_) {
-        offsets.push_back(quint64(p - base));
-        if (!e.container) {
-            std::memcpy(p, scalars_.constData() + e.start, size_t(e.length));
-            p += e.length;
-            continue;
+    std::memcpy(base, "bplist00", 8);
+    each([&](Run &run) {
+        char *p = base + run.start;
+        char *offset = base + tableOffset + run.begin * size_t(offsetWidth);
+        for (size_t i = run.begin; i < run.end; ++i) {
+            const Entry &e = entries_[i];
+            offset = putBigEndian(offset, quint64(p - base), offsetWidth);
+            if (!e.container) {
+                std::memcpy(p, scalars_.constData() + e.start, size_t(e.length));
+                p += e.length;
+                continue;
+            }
+            const quint64 count = quint64(e.length);
+            const unsigned char kind = e.dictionary ? 0xD : 0xA;
+            if (count < 15) {
+                *p++ = char((kind << 4) | count);
+            } else {
+                *p++ = char((kind << 4) | 0x0F);
+                const int width = widthFor(count);
+                *p++ = char(0x10 | log2Width(width));
+                p = putBigEndian(p, count, width);
+            }
+            const quint32 *ref = refs_.data() + e.start;
+            const quint32 *const end = ref + (e.dictionary ? e.length * 2 : e.length);
+            for (; ref != end; ++ref)
+                p = putBigEndian(p, *ref, refWidth);
         }
-        const quint64 count = quint64(e.length);
-        const unsigned char kind = e.dictionary ? 0xD : 0xA;
-        if (count < 15) {
-            *p++ = char((kind << 4) | count);
-        } else {
-            *p++ = char((kind << 4) | 0x0F);
-            const int width = widthFor(count);
-            *p++ = char(0x10 | log2Width(width));
-            p = putBigEndian(p, count, width);
-        }
-        const quint32 *ref = refs_.data() + e.start;
-        const quint32 *const end = ref + (e.dictionary ? e.length * 2 : e.length);
-        for (; ref != end; ++ref)
-            p = putBigEndian(p, *ref, refWidth);
-    }
-    const quint64 tableOffset = quint64(p - base);
-    for (quint64 o : offsets)
-        p = putBigEndian(p, o, offsetWidth);
+        Q_ASSERT(p == base + run.start + run.size);
+    });
+    char *p = base + tableOffset + entries_.size() * size_t(offsetWidth);
     std::memset(p, 0, 6);
     p += 6;
     *p++ = char(offsetWidth);
