@@ -306,6 +306,18 @@ private:
     int controlInteger(CrawlControl c) const { return controls ? controls->integerValue(c) : 0; }
     static Record asRecord(const Item &item) { return std::dynamic_pointer_cast<VaraZadorirUrl>(item); }
     Record lookup(const QString &key) const;
+    // The settings the known-link test reads, read once for a whole page's links.
+    struct KnownLinkRules {
+        bool queryDropped = false;  // the query-string control: an internal link's query is no part of it
+        bool ignoreSlash = false;
+        bool ignoreScheme = false;
+        bool ignoreSessid = false;
+        bool subdomains = false;  // a subdomain of a crawled host is on the site
+    };
+    // compareHost with the subdomain control already read.
+    bool compareHost(const QString &host, const QStringList &withDomain, bool subdomains) const;
+    KnownLinkRules knownLinkRules() const;
+    Record weHaveThisOneAlready(const QString &url, const Record &ignore, bool internal, const KnownLinkRules &rules);
     // Turns the request into the login POST for the starting point; false (request untouched) when the
     // login must not be sent.
     bool makeLoginPost(HttpRequest &request, const QString &loginPageUrl);

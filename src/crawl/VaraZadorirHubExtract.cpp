@@ -466,6 +466,7 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
     const bool plainTextStart = plainTextMode && page->isStartingPoint();
     const bool httpIsExternal = defaults->boolForKey(QStringLiteral("httpIsExternal"));
     const bool log2 = hsLogEnabled(2);
+    const KnownLinkRules rules = knownLinkRules();
     qsizetype entryIndex[2] = {-1, -1};
     Q_UNUSED(base);
 
@@ -526,12 +527,12 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
         if (log2 && !link->toleratedFrom.isEmpty())
             hsLog(2, QStringLiteral("we're being tolerant - %1 is now %2").arg(link->toleratedFrom, link->absolute));
         const StrictUrl &url = *link->url;
-        bool internal = compareHost(link->host, domains);
+        bool internal = compareHost(link->host, domains, rules.subdomains);
         const QString &absolute = link->absolute;
         if (shouldBeIgnored(absolute))
             continue;
 
-        if (const Record known = weHaveThisOneAlready(link->decoded, nullptr, internal)) {
+        if (const Record known = weHaveThisOneAlready(link->decoded, nullptr, internal, rules)) {
             if (!limitOccurrences || known->getOnpagecount() <= occurrencesLimit) {
                 known->addOnPageUrl(effective);
                 known->addOnPageName(pageName);

@@ -20,7 +20,26 @@ VaraZadorirHub::Record VaraZadorirHub::lookup(const QString &key) const
     return lookupDictionary->value(key);
 }
 
+VaraZadorirHub::KnownLinkRules VaraZadorirHub::knownLinkRules() const
+{
+    KnownLinkRules rules;
+    rules.queryDropped = controlState(CrawlControl::qsButton) == 1;
+    rules.ignoreSlash = const_cast<VaraZadorirHub *>(this)->shouldIgnoreSlash();
+    rules.subdomains = controlState(CrawlControl::subdomainButton) == 1;
+    rules.ignoreScheme = defaults->boolForKey(QStringLiteral("ignoreScheme"));
+    rules.ignoreSessid = controlState(CrawlControl::ignoreSessid) == 1;
+    return rules;
+}
+
 VaraZadorirHub::Record VaraZadorirHub::weHaveThisOneAlready(const QString &url, const Record &ignore, bool internal)
+{
+    if (url.isEmpty() || !lookupDictionary)
+        return nullptr;
+    return weHaveThisOneAlready(url, ignore, internal, knownLinkRules());
+}
+
+VaraZadorirHub::Record VaraZadorirHub::weHaveThisOneAlready(const QString &url, const Record &ignore, bool internal,
+                                                            const KnownLinkRules &rules)
 {
     if (url.isEmpty() || !lookupDictionary)
         return nullptr;
@@ -34,14 +53,14 @@ VaraZadorirHub::Record VaraZadorirHub::weHaveThisOneAlready(const QString &url, 
         if (hash >= 0)
             key.truncate(hash);
     }
-    if (internal && controlState(CrawlControl::qsButton) == 1) {
+    if (internal && rules.queryDropped) {
         const qsizetype query = key.indexOf(u'?');
         if (query >= 0)
             key.truncate(query);
     }
     if (key.isEmpty())
         return nullptr;
-    if (shouldIgnoreSlash() && key.endsWith(u'/'))
+    if (rules.ignoreSlash && key.endsWith(u'/'))
         key.chop(1);
 
     const Record found = lookup(key);
@@ -50,7 +69,7 @@ VaraZadorirHub::Record VaraZadorirHub::weHaveThisOneAlready(const QString &url, 
     if (!found && ignore)
         return nullptr;
 
-    if (defaults->boolForKey(QStringLiteral("ignoreScheme"))) {
+    if (rules.ignoreScheme) {
         if (key.size() < 8) {
             hsLog(1, QStringLiteral("** weHaveThisOneAlready: has been passed '%1' on %2")
                          .arg(url, ignore ? ignore->getActualLinkUrl() : QString()));
@@ -72,7 +91,7 @@ VaraZadorirHub::Record VaraZadorirHub::weHaveThisOneAlready(const QString &url, 
         }
     }
 
-    if (controlState(CrawlControl::ignoreSessid) == 1 && key.contains(getSessidParam())) {
+    if (rules.ignoreSessid && key.contains(getSessidParam())) {
         // The record's own rule removes the parameter; a probe record asks this controller for its name.
         const Record probe = VaraZadorirUrl::create();
         probe->setOwner(this);
@@ -116,7 +135,16 @@ bool VaraZadorirHub::compareHost(const std::optional<QString> &host, const QStri
     // A URL without a host (a file, a bare path) is never on the site by name.
     if (!host || host->isEmpty())
         return false;
-    const bool subdomains = controlState(CrawlControl::subdomainButton) == 1;
+    return compareHost(*host, withDomain, controlState(CrawlControl::subdomainButton) == 1);
+}
+
+bool VaraZadorirHub::compareHost(const QString &hostText, const QStringList &withDomain, bool subdomains) const
+{
+    if (domains.isEmpty())
+        return true;
+    if (hostText.isEmpty())
+        return false;
+    const QString *const host = &hostText;
     for (const QString &domain : withDomain) {
         if (*host == domain || URLEncoding::IDNAEncodedString(*host) == domain)
             return true;
