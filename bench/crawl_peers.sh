@@ -4,13 +4,16 @@
 # per second, the wall time, the peak memory and the links found.
 # Needs: scripts/install-deps --bench, and a build of the bench_crawl target.
 # Usage: bench/crawl_peers.sh [path/to/bench_crawl] [concurrent-requests=7]
+# SKIP_LC=1 leaves linkchecker out (it takes minutes).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DRIVER=${1:-$ROOT/build/bench/bench_crawl}
 SLOTS=${2:-7}
 DOCS=/usr/share/doc/python3.11/html
-for tool in /usr/sbin/nginx /usr/bin/wget /usr/bin/linkchecker /usr/bin/time "$DRIVER"; do
+LINKCHECKER=/usr/bin/linkchecker
+[[ -z "${SKIP_LC:-}" ]] || LINKCHECKER=
+for tool in /usr/sbin/nginx /usr/bin/wget $LINKCHECKER /usr/bin/time "$DRIVER"; do
   [[ -x "$tool" ]] || { echo "missing $tool (scripts/install-deps --bench, and build bench_crawl)" >&2; exit 1; }
 done
 [[ -f "$DOCS/index.html" ]] || { echo "missing $DOCS (python3.11-doc)" >&2; exit 1; }
@@ -86,6 +89,9 @@ WGET_LINKS=$(wc -l < "$WORK/wget.urls")
 WGET_PAGES=$(grep -c '\.html$\|/$' "$WORK/wget.urls" || true)
 report wget "$WALL" "$RSS" "$WGET_PAGES" "$WGET_LINKS"
 
+if [[ -n "${SKIP_LC:-}" ]]; then
+  exit 0
+fi
 timed linkchecker --no-status --no-warnings --threads "$SLOTS" -o csv "$URL" > "$WORK/linkchecker.csv" 2> /dev/null
 # One row per link occurrence; the eighth field is the checked URL.
 awk -F';' '!/^#/ && NR > 1 && $8 ~ /^http/ {print $8}' "$WORK/linkchecker.csv" | sed 's/#.*//' | sort -u > "$WORK/lc.urls"
