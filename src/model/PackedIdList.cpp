@@ -11,11 +11,12 @@ PackedIdList::~PackedIdList()
 }
 
 PackedIdList::PackedIdList(const PackedIdList &other)
-    : used(other.used), count(other.count), lastId(other.lastId)
+    : used(other.used), count(other.count), runs(other.runs), lastId(other.lastId), lastRunAt(other.lastRunAt),
+      lastRepeats(other.lastRepeats)
 {
-    const quint32 marks = markCount() * 4;
+    const quint32 marks = markCount() * kMarkBytes;
     if (other.block && count > 0) {
-        // The copy is made tight: offsets right behind the coded ids.
+        // The copy is made tight: marks right behind the coded runs.
         resize(used + marks);
         std::memcpy(block, other.block, used);
         std::memcpy(block + capacity - marks, other.block + other.capacity - marks, marks);
@@ -34,7 +35,8 @@ PackedIdList &PackedIdList::operator=(const PackedIdList &other)
 PackedIdList::PackedIdList(PackedIdList &&other) noexcept
     : block(std::exchange(other.block, nullptr)), used(std::exchange(other.used, 0)),
       capacity(std::exchange(other.capacity, 0)), count(std::exchange(other.count, 0)),
-      lastId(std::exchange(other.lastId, 0))
+      runs(std::exchange(other.runs, 0)), lastId(std::exchange(other.lastId, 0)),
+      lastRunAt(std::exchange(other.lastRunAt, 0)), lastRepeats(std::exchange(other.lastRepeats, 0))
 {
 }
 
@@ -46,22 +48,32 @@ PackedIdList &PackedIdList::operator=(PackedIdList &&other) noexcept
         used = std::exchange(other.used, 0);
         capacity = std::exchange(other.capacity, 0);
         count = std::exchange(other.count, 0);
+        runs = std::exchange(other.runs, 0);
         lastId = std::exchange(other.lastId, 0);
+        lastRunAt = std::exchange(other.lastRunAt, 0);
+        lastRepeats = std::exchange(other.lastRepeats, 0);
     }
     return *this;
 }
 
-quint32 PackedIdList::mark(quint32 k) const
+quint32 PackedIdList::markOffset(quint32 k) const
 {
     quint32 offset;
-    std::memcpy(&offset, block + capacity - 4 * (k + 1), 4);
+    std::memcpy(&offset, block + capacity - kMarkBytes * (k + 1), 4);
     return offset;
+}
+
+quint32 PackedIdList::markIndex(quint32 k) const
+{
+    quint32 index;
+    std::memcpy(&index, block + capacity - kMarkBytes * (k + 1) + 4, 4);
+    return index;
 }
 
 void PackedIdList::resize(quint32 newCapacity)
 {
-    // Without a block there are no offsets to keep yet.
-    const quint32 marks = block ? markCount() * 4 : 0;
+    // Without a block there are no marks to keep yet.
+    const quint32 marks = block ? markCount() * kMarkBytes : 0;
     if (marks > 0 && newCapacity < capacity)
         std::memmove(block + newCapacity - marks, block + capacity - marks, marks);
     quint8 *grown = static_cast<quint8 *>(std::realloc(block, newCapacity));
@@ -73,42 +85,86 @@ void PackedIdList::resize(quint32 newCapacity)
     capacity = newCapacity;
 }
 
-void PackedIdList::append(quint32 id)
+void PackedIdList::reserveFor(quint32 bytes, quint32 marks)
 {
-    const bool whole = count % kStride == 0;
-    quint32 value = whole ? id : zigzag(id - lastId);
-    const quint32 marks = markCount() * 4 + (whole ? 4 : 0);
+    if (quint64(capacity) >= quint64(used) + bytes + marks)
+        return;
     // Grow by a quarter: most lists stop growing early and stay as they are.
-    if (capacity < used + 5 + marks) {
-        const quint64 wanted = quint64(used) + 5 + marks;
-        quint64 grown = quint64(capacity) + capacity / 4 + 16;
-        if (grown < wanted)
-            grown = wanted;
-        if (grown > 0xffffffffu)
-            throw std::bad_alloc();
-        resize(static_cast<quint32>(grown));
-    }
-    if (whole)
-        std::memcpy(block + capacity - marks, &used, 4);
+    const quint64 wanted = quint64(used) + bytes + marks;
+    quint64 grown = quint64(capacity) + capacity / 4 + 16;
+    if (grown < wanted)
+        grown = wanted;
+    if (grown > 0xffffffffu)
+        throw std::bad_alloc();
+    resize(static_cast<quint32>(grown));
+}
+
+void PackedIdList::writeVarint(quint64 value)
+{
     while (value >= 0x80) {
         block[used++] = static_cast<quint8>(value | 0x80);
         value >>= 7;
     }
     block[used++] = static_cast<quint8>(value);
+}
+
+void PackedIdList::append(quint32 id)
+{
+    if (count == 0xffffffffu)
+        throw std::bad_alloc();
+    const quint32 marks = markCount() * kMarkBytes;
+    if (count > 0 && id == lastId) {
+        // The last run grows: its head gains the repeated flag (same length), its count is rewritten.
+        reserveFor(5, marks);
+        const quint8 *p = block + lastRunAt;
+        const quint64 head = readVarint(p);
+        used = lastRunAt;
+        writeVarint(head | 1);
+        ++lastRepeats;
+        writeVarint(lastRepeats - 2);
+        ++count;
+        return;
+    }
+    const bool whole = runs % kStride == 0;
+    const quint32 base = whole ? id : zigzag(id - lastId);
+    reserveFor(5, marks + (whole ? kMarkBytes : 0));
+    if (whole) {
+        quint8 *mark = block + capacity - marks - kMarkBytes;
+        std::memcpy(mark, &used, 4);
+        std::memcpy(mark + 4, &count, 4);
+    }
+    lastRunAt = used;
+    writeVarint(quint64(base) << 1);
+    lastRepeats = 1;
     lastId = id;
+    ++runs;
     ++count;
 }
 
 quint32 PackedIdList::at(qsizetype index) const
 {
     Q_ASSERT(index >= 0 && index < qsizetype(count));
-    const quint32 k = static_cast<quint32>(index / kStride);
-    const qsizetype first = qsizetype(k) * kStride;
-    const quint8 *p = block + mark(k);
-    quint32 value = readVarint(p);
-    for (qsizetype i = first + 1; i <= index; ++i)
-        value += unzigzag(readVarint(p));
-    return value;
+    const quint32 wanted = static_cast<quint32>(index);
+    // The last mark whose first index is not past the one wanted.
+    quint32 lo = 0;
+    quint32 hi = markCount();
+    while (hi - lo > 1) {
+        const quint32 mid = lo + (hi - lo) / 2;
+        if (markIndex(mid) <= wanted)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const quint8 *p = block + markOffset(lo);
+    quint32 first = markIndex(lo);
+    quint32 value = 0;
+    for (quint32 run = lo * kStride;; ++run) {
+        quint32 repeats;
+        value = readRun(p, run, value, repeats);
+        if (wanted - first < repeats)
+            return value;
+        first += repeats;
+    }
 }
 
 void PackedIdList::clear()
@@ -118,12 +174,15 @@ void PackedIdList::clear()
     used = 0;
     capacity = 0;
     count = 0;
+    runs = 0;
     lastId = 0;
+    lastRunAt = 0;
+    lastRepeats = 0;
 }
 
 void PackedIdList::squeeze()
 {
-    const quint32 tight = used + markCount() * 4;
+    const quint32 tight = used + markCount() * kMarkBytes;
     if (tight == 0) {
         clear();
         return;

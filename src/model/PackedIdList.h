@@ -3,10 +3,11 @@
 #include <QtGlobal>
 #include <cstdint>
 
-// An append-only sequence of 32-bit ids stored as variable-length differences: ids that repeat or
-// grow slowly (the pages a link occurs on, met in crawl order) take one or two bytes each instead
-// of four. Every 32nd id is written whole and its offset kept, so at() decodes at most 31 entries.
-// One heap block holds both: the coded ids grow from its front, the offsets from its back.
+// An append-only sequence of 32-bit ids stored as variable-length differences, an id repeated in a
+// row written once with its count: ids that repeat or grow slowly (the pages a link occurs on, met
+// in crawl order) take a byte or two for each change. Every 32nd run is written whole and its offset
+// and first index kept, so at() decodes at most 31 runs after a binary search.
+// One heap block holds both: the coded runs grow from its front, the offsets from its back.
 class PackedIdList {
 public:
     PackedIdList() = default;
@@ -33,35 +34,52 @@ public:
     {
         const quint8 *p = block;
         quint32 previous = 0;
-        for (quint32 i = 0; i < count; ++i) {
-            const quint32 raw = readVarint(p);
-            previous = (i % kStride == 0) ? raw : previous + unzigzag(raw);
-            visit(previous);
+        for (quint32 run = 0; run < runs; ++run) {
+            quint32 repeats;
+            previous = readRun(p, run, previous, repeats);
+            for (quint32 i = 0; i < repeats; ++i)
+                visit(previous);
         }
     }
 
 private:
     static constexpr quint32 kStride = 32;
+    static constexpr quint32 kMarkBytes = 8;  // offset, index of the run's first id
     static quint32 zigzag(quint32 delta) { return (delta << 1) ^ (0u - (delta >> 31)); }
     static quint32 unzigzag(quint32 v) { return (v >> 1) ^ (0u - (v & 1)); }
-    static quint32 readVarint(const quint8 *&p)
+    static quint64 readVarint(const quint8 *&p)
     {
-        quint32 value = 0;
+        quint64 value = 0;
         for (int shift = 0;; shift += 7) {
             const quint8 b = *p++;
-            value |= quint32(b & 0x7f) << shift;
+            value |= quint64(b & 0x7f) << shift;
             if (!(b & 0x80))
                 return value;
         }
     }
-    quint32 markCount() const { return (count + kStride - 1) / kStride; }
-    quint32 mark(quint32 k) const;
-    // Moves the block to newCapacity bytes, the offsets staying at its back.
+    // A run: varint of (id or difference) << 1 | repeated, then for a repeated id varint(count - 2).
+    static quint32 readRun(const quint8 *&p, quint32 run, quint32 previous, quint32 &repeats)
+    {
+        const quint64 head = readVarint(p);
+        const quint32 base = static_cast<quint32>(head >> 1);
+        repeats = (head & 1) ? static_cast<quint32>(readVarint(p)) + 2 : 1;
+        return (run % kStride == 0) ? base : previous + unzigzag(base);
+    }
+    quint32 markCount() const { return (runs + kStride - 1) / kStride; }
+    quint32 markOffset(quint32 k) const;
+    quint32 markIndex(quint32 k) const;
+    void writeVarint(quint64 value);
+    // Room for bytes more coded data and the marks, growing the block when needed.
+    void reserveFor(quint32 bytes, quint32 marks);
+    // Moves the block to newCapacity bytes, the marks staying at its back.
     void resize(quint32 newCapacity);
 
     quint8 *block = nullptr;
-    quint32 used = 0;      // bytes of coded ids at the front
+    quint32 used = 0;      // bytes of coded runs at the front
     quint32 capacity = 0;  // bytes of the block
-    quint32 count = 0;
+    quint32 count = 0;     // ids
+    quint32 runs = 0;
     quint32 lastId = 0;
+    quint32 lastRunAt = 0;     // offset of the last run
+    quint32 lastRepeats = 0;   // ids in the last run
 };

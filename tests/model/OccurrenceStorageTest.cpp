@@ -66,6 +66,54 @@ TEST(PackedIdList, CloseIdsTakeAboutAByteEach)
     EXPECT_LT(list.heapBytes(), 1200);
 }
 
+TEST(PackedIdList, RepeatedIdsComeBackInPlace)
+{
+    // Runs of 1, 2, 3, 129 (a two-byte count) and 300, past several strides of runs.
+    std::vector<quint32> mixed;
+    const quint32 lengths[] = {1, 2, 3, 129, 300};
+    for (quint32 i = 0; i < 90; ++i)
+        mixed.insert(mixed.end(), lengths[i % 5], 1000 + (i * 13u) % 50u);
+    std::vector<quint32> extremes;
+    for (quint32 id : {0xffffffffu, 0u, 0xffffffffu, 0x80000000u})
+        extremes.insert(extremes.end(), 70, id);
+    const struct {
+        const char *name;
+        std::vector<quint32> ids;
+    } cases[] = {
+        {"one long run", std::vector<quint32>(1000, 42)},
+        {"runs of every length", mixed},
+        {"extremes repeated", extremes},
+        {"run after single ids", {1, 2, 3, 3, 3, 3, 4, 5, 5}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PackedIdList list;
+        for (quint32 id : c.ids)
+            list.append(id);
+        ASSERT_EQ(list.size(), qsizetype(c.ids.size()));
+        EXPECT_EQ(decoded(list), c.ids);
+        for (size_t i = 0; i < c.ids.size(); ++i) {
+            ASSERT_EQ(list.at(qsizetype(i)), c.ids[i]) << "at " << i;
+        }
+        EXPECT_EQ(list.last(), c.ids.back());
+        list.squeeze();
+        PackedIdList copy(list);
+        copy.append(c.ids.back());
+        copy.append(7);
+        std::vector<quint32> longer = c.ids;
+        longer.push_back(c.ids.back());
+        longer.push_back(7);
+        EXPECT_EQ(decoded(copy), longer);
+        EXPECT_EQ(copy.at(qsizetype(longer.size() - 2)), c.ids.back());
+        EXPECT_EQ(decoded(list), c.ids);
+    }
+    PackedIdList same;
+    for (int i = 0; i < 100000; ++i)
+        same.append(9);
+    same.squeeze();
+    EXPECT_LT(same.heapBytes(), 32);
+}
+
 TEST(PackedIdList, CopiesAndMovesKeepEveryId)
 {
     std::vector<quint32> ids;
