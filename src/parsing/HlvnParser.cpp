@@ -88,7 +88,9 @@ inline bool commentEnds(int &state, unsigned char b)
 // the conditions that decide what an idle recogniser waits for. kMarked: the byte must take the full
 // path (or one of the look-aheads for '/' and whitespace clears it); kNofollow, kAlt: the first letter
 // of "nofollow" or "alt", whose look-aheads decide.
-enum : unsigned char { kMarked = 1, kNofollow = 2, kAlt = 4 };
+// kSlash: a '/' in a tag, which needs a look only before the bytes that slashIsQuiet does not pass
+// at once.
+enum : unsigned char { kMarked = 1, kNofollow = 2, kAlt = 4, kSlash = 8 };
 
 std::array<std::array<unsigned char, 256>, 64> buildByteClasses()
 {
@@ -97,7 +99,7 @@ std::array<std::array<unsigned char, 256>, 64> buildByteClasses()
         auto &m = t[size_t(key)];
         m['<'] = m['>'] = kMarked;
         if (key & 1)  // in a tag: the style-end and self-close recognisers
-            m['/'] = kMarked;
+            m['/'] = kSlash;
         if (key & 2)  // in a form: action
             m['a'] = m['A'] = kMarked;
         if (key & 4)  // src and srcset
@@ -130,13 +132,14 @@ const std::array<std::array<unsigned char, 256>, 64> kByteClasses = buildByteCla
 
 // What a byte must be followed by for a first letter to need a look: 'l' (or another 'a', which the
 // failing "alt" recogniser would ignore) after 'a', 'o' (or another 'n') after 'n'. Any other byte makes
-// the recogniser fail at once on a byte that could not start it anyway, so nothing changes. Marked
-// bytes always need a look.
+// the recogniser fail at once on a byte that could not start it anyway, so nothing changes. A '/' in a
+// tag needs one before 's', '/', '>' or the page's end. Marked bytes always need a look.
 const std::array<unsigned char, 256> kFollowers = [] {
     std::array<unsigned char, 256> t{};
     for (int c = 0; c < 256; ++c) {
         const unsigned char lower = static_cast<unsigned char>(c | 0x20);
         t[size_t(c)] = kMarked | ((lower == 'l' || lower == 'a') ? kAlt : 0) |
+                       ((lower == 's' || c == '/' || c == '>' || c == 0) ? kSlash : 0) |
                        ((lower == 'o' || lower == 'n') ? kNofollow : 0);
     }
     return t;
@@ -993,10 +996,10 @@ QString separatedText(const QString &s)
         // Space, CR or LF, without a branch.
         constexpr quint64 kSpaces = (1ull << 0x20) | (1ull << 0x0D) | (1ull << 0x0A);
         const bool space = ((kSpaces >> (c & 63)) & 1u) & (c <= 0x20);
-        const bool keep = !(space && lastWasKeptSpace);
+        const bool keep = !(space & lastWasKeptSpace);
         *o = space ? u' ' : c;
         o += keep;
-        lastWasKeptSpace = space && keep;
+        lastWasKeptSpace = space & keep;
     };
     // Eight characters at a time: a block without CR or LF whose spaces stand alone (and does not start
     // with a space right after a kept one) comes out as it is.
@@ -1648,7 +1651,8 @@ void HlvnParser::bodyPass(PassState &s)
         const bool srcWatch = (!isSOC || inScriptTag) && (inImage || inFrame || inScriptTag) && !inSrcValue;
         if ((srcWatch && srcRec) || (inComment && s.commentEndRec))
             return nullptr;
-        if (inTag && (selfCloseRec || styleEndRec))
+        // A quiet '/' resets a completed "<script" recogniser: that tag's slashes all take a look.
+        if (inTag && (selfCloseRec || styleEndRec || scriptStartRec == 7))
             return nullptr;
         const bool hrefWatch = !isSOC && (inAnchor || inArea || inLinkTag) && !inHrefValue;
         const bool formWatch = !isSOC && inForm && !inActionValue;
@@ -1742,7 +1746,7 @@ void HlvnParser::bodyPass(PassState &s)
             const bool hrefWatched = !isSOC && (inAnchor || inArea || inLinkTag) && !inHrefValue;
             // A marked byte or a first letter: answers true when the fast path goes on with it.
             auto passes = [&](unsigned char c, unsigned char cls) __attribute__((always_inline)) -> bool {
-                if ((cls & kMarked) && !markedButQuiet(c, hrefWatched))
+                if ((cls & (kMarked | kSlash)) && !markedButQuiet(c, hrefWatched))
                     return false;
                 // Most first letters fail at once: the next byte is then the one the recogniser ignores.
                 if ((cls & kNofollow) && counter != nofollowBlockedAt) {
@@ -1917,8 +1921,10 @@ void HlvnParser::bodyPass(PassState &s)
                     // An anchor: "a" and scanner whitespace. The 'a' starts "alt", the whitespace fails
                     // it and completes the anchor, every other element recogniser fails at once, and the
                     // href recogniser sees the whitespace.
-                    if (counter + 1 < l && matches(data[counter], 'a') && isScannerSpace(data[counter + 1]) &&
-                        !inImage) {
+                    // Both tests below are made without a branch per byte: most tags are neither.
+                    const unsigned char n0 = counter < l ? data[counter] : 0, n1 = counter + 1 < l ? data[counter + 1] : 0,
+                                        n2 = counter + 2 < l ? data[counter + 2] : 0;
+                    if ((counter + 1 < l) & ((n0 | 0x20) == 'a') & isScannerSpace(n1) & !inImage) {
                         b = data[counter + 1];
                         counter += 2;
                         inAnchor = true;
@@ -1944,8 +1950,7 @@ void HlvnParser::bodyPass(PassState &s)
                     // The end of an anchor: "/a" and '>'. The '/' and the 'a' fail every recogniser but
                     // "</a", which completes and closes the record; the 'a' starts "alt", which the '>'
                     // puts back to idle before anything looks at it.
-                    if (counter + 2 < l && data[counter] == '/' && matches(data[counter + 1], 'a') &&
-                        data[counter + 2] == '>' && !inImage) {
+                    if ((counter + 2 < l) & (n0 == '/') & ((n1 | 0x20) == 'a') & (n2 == '>') & !inImage) {
                         b = data[counter + 1];
                         counter += 2;
                         linkOpen = false;
