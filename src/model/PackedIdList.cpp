@@ -11,8 +11,7 @@ PackedIdList::~PackedIdList()
 }
 
 PackedIdList::PackedIdList(const PackedIdList &other)
-    : used(other.used), count(other.count), runs(other.runs), lastId(other.lastId), lastRunAt(other.lastRunAt),
-      lastRepeats(other.lastRepeats)
+    : used(other.used), count(other.count), runs(other.runs), lastId(other.lastId), lastRunAt(other.lastRunAt)
 {
     const quint32 marks = markCount() * kMarkBytes;
     if (other.block && count > 0) {
@@ -36,7 +35,7 @@ PackedIdList::PackedIdList(PackedIdList &&other) noexcept
     : block(std::exchange(other.block, nullptr)), used(std::exchange(other.used, 0)),
       capacity(std::exchange(other.capacity, 0)), count(std::exchange(other.count, 0)),
       runs(std::exchange(other.runs, 0)), lastId(std::exchange(other.lastId, 0)),
-      lastRunAt(std::exchange(other.lastRunAt, 0)), lastRepeats(std::exchange(other.lastRepeats, 0))
+      lastRunAt(std::exchange(other.lastRunAt, 0))
 {
 }
 
@@ -51,7 +50,6 @@ PackedIdList &PackedIdList::operator=(PackedIdList &&other) noexcept
         runs = std::exchange(other.runs, 0);
         lastId = std::exchange(other.lastId, 0);
         lastRunAt = std::exchange(other.lastRunAt, 0);
-        lastRepeats = std::exchange(other.lastRepeats, 0);
     }
     return *this;
 }
@@ -118,10 +116,10 @@ void PackedIdList::append(quint32 id)
         reserveFor(5, marks);
         const quint8 *p = block + lastRunAt;
         const quint64 head = readVarint(p);
+        const quint32 repeats = (head & 1) ? static_cast<quint32>(readVarint(p)) + 2 : 1;
         used = lastRunAt;
         writeVarint(head | 1);
-        ++lastRepeats;
-        writeVarint(lastRepeats - 2);
+        writeVarint(repeats + 1 - 2);
         ++count;
         return;
     }
@@ -135,7 +133,6 @@ void PackedIdList::append(quint32 id)
     }
     lastRunAt = used;
     writeVarint(quint64(base) << 1);
-    lastRepeats = 1;
     lastId = id;
     ++runs;
     ++count;
@@ -177,7 +174,6 @@ void PackedIdList::clear()
     runs = 0;
     lastId = 0;
     lastRunAt = 0;
-    lastRepeats = 0;
 }
 
 void PackedIdList::squeeze()

@@ -80,6 +80,5 @@ private:
     quint32 count = 0;     // ids
     quint32 runs = 0;
     quint32 lastId = 0;
-    quint32 lastRunAt = 0;     // offset of the last run
-    quint32 lastRepeats = 0;   // ids in the last run
+    quint32 lastRunAt = 0;  // offset of the last run
 };

@@ -179,7 +179,6 @@ VaraZadorirUrl::Ptr VaraZadorirUrl::initWithOwner(VaraZadorirUrlOwner *owner)
     Ptr record = create();
     VaraZadorirUrl &r = *record;
     r.initialisedWithOwner = true;  // empty occurrence lists exist from now on
-    r.actualLinkUrl = QString(u""_qs);
     r.linkText = QString(u""_qs);
     r.setLinkUrl(QString(u""_qs), false);
     r.nsslinkUrl = QString(u""_qs);
@@ -268,17 +267,17 @@ void VaraZadorirUrl::setRedir(const std::optional<QString> &url)
     setActualLinkUrl();
 }
 
-void VaraZadorirUrl::setActualLinkUrl()
-{
-    actualLinkUrl = nssredir.isEmpty() ? nsslinkUrl : nssredir;
-}
+// The effective URL is worked out when asked (getActualurl()): every change of the link URL or the
+// redirect target is followed by this call, so nothing is left to store.
+void VaraZadorirUrl::setActualLinkUrl() {}
 
 QString VaraZadorirUrl::getActualLinkUrl() const
 {
+    const QString &actual = effectiveUrl();
     const bool putSlashBack = nssredir.isEmpty() ? hasHadSlashTrimmed_ : hasHadRedirSlashTrimmed_;
     if (putSlashBack)
-        return actualLinkUrl + u'/';
-    return actualLinkUrl.isNull() ? QString(u""_qs) : actualLinkUrl;
+        return actual + u'/';
+    return actual.isNull() ? QString(u""_qs) : actual;
 }
 
 QString VaraZadorirUrl::trimHash(const QString &text, bool query) const
@@ -594,7 +593,7 @@ void VaraZadorirUrl::setSearchTerms(const std::optional<QStringList> &value)
 QString VaraZadorirUrl::effectivePathExtension() const
 {
     // The extension of the URL text's last path component, as a path function reads it.
-    QStringView text(actualLinkUrl);
+    QStringView text(effectiveUrl());
     while (text.size() > 1 && text.endsWith(u'/'))
         text.chop(1);
     const QStringView last = text.mid(text.lastIndexOf(u'/') + 1);

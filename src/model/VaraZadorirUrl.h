@@ -68,7 +68,7 @@ public:
     // The effective URL with a trimmed "/" put back.
     QString getActualLinkUrl() const;
     // The stored effective URL (redirect target when set, else link URL), no "/" put back.
-    QString getActualurl() const { return actualLinkUrl; }
+    QString getActualurl() const { return effectiveUrl(); }
     void setActualLinkUrl();
 
     bool getHasHadSlashTrimmed() const { return hasHadSlashTrimmed_; }
@@ -369,6 +369,8 @@ private:
     struct Occurrences;
     struct FetchState;
 
+    // The redirect target when set, else the link URL.
+    const QString &effectiveUrl() const { return nssredir.isEmpty() ? nsslinkUrl : nssredir; }
     PageFacts &facts();
     const PageFacts *factsIfAny() const { return pageFacts.get(); }
     void setFactText(QString PageFacts::*field, const std::optional<QString> &value);
@@ -383,7 +385,6 @@ private:
     std::unique_ptr<PageFacts> pageFacts;      // page facts, term counts, linked images, search terms
     std::unique_ptr<FetchState> fetchState;    // data, cacheData, runJS, WTG
     VaraZadorirUrlOwner *owner = nullptr;      // not owned
-    QString actualLinkUrl;
     QString linkText;
     QString status;
     QString timestamp;

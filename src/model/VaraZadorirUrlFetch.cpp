@@ -181,6 +181,9 @@ void VaraZadorirUrl::clearData()
         return;
     fetchState->data.reset();
     fetchState->cacheData.reset();
+    // Most records never fetch again: the empty block goes with the bodies.
+    if (!fetchState->runJS && !fetchState->WTG)
+        fetchState.reset();
 }
 
 void VaraZadorirUrl::clearWTG()
