@@ -145,6 +145,15 @@ const std::array<unsigned char, 256> kFollowers = [] {
     return t;
 }();
 
+// The bytes that can move an idle recogniser of the head pass: '<' and '>', the '-' of a comment's end,
+// and the first letters of "canonical", "href" and "src" in either case.
+const std::array<bool, 256> kHeadFirstBytes = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'<', '>', '-', 'c', 'C', 'h', 'H', 's', 'S'})
+        t[c] = true;
+    return t;
+}();
+
 // A '/' in a tag starts the self-close and the "/style" recognisers. When the bytes after it make both
 // fail at a byte that is not '/' (which they would ignore) and not a '>' closing the tag, both are idle
 // again after that byte, as the full path leaves them; the self-close failure also resets the
@@ -1279,7 +1288,19 @@ void HlvnParser::headPass(PassState &s)
     int scriptSrcRec = 0;  // 1..2 matching "src", 3 waiting for '=', 4 waiting for the value
     int scriptStartRec = 0, scriptEndRec = 0;
 
+    const bool fastPath = s_fastPath;
     while (!s.headEnded && !s.bodyStarted) {
+        // While every recogniser is idle and no value is being read, only the first characters of the
+        // keywords (and the tag and comment edges) can change anything: the other bytes are skipped.
+        if (fastPath && !(inMeta | inHrefValue | inSourceValue) && (titleRec == 0 || titleRec == 6) &&
+            !(s.commentStartRec | (inComment ? s.commentEndRec : 0) | metaRec | canonicalRec | hrefRec | baseRec |
+              linkRec | headEndRec | bodyRec | scriptSrcRec | scriptStartRec | scriptEndRec)) {
+            const qint64 from = counter;
+            while (counter != l && !kHeadFirstBytes[data[counter]])
+                ++counter;
+            if (counter != from)
+                b = data[counter - 1];
+        }
         if (counter == l)
             break;
         b = data[counter++];
