@@ -2,10 +2,11 @@
 
 #include "HlvnParser.h"
 #include "URLEncoding.h"
+#include "VaraZadorirHub.h"
 
 namespace {
 
-std::optional<StrictUrl> resolve(const QString &link, const std::optional<StrictUrl> &base)
+std::optional<StrictUrl> resolveAgainst(const QString &link, const std::optional<StrictUrl> &base)
 {
     return StrictUrl::parse(link, base);
 }
@@ -61,6 +62,12 @@ StrictUrl PageExtraction::upADirectory(const StrictUrl &url, bool tolerate, QStr
 
 void PageExtraction::run()
 {
+    parse();
+    resolve(0, links.size());
+}
+
+void PageExtraction::parse()
+{
     if (!in.pdf)
         parsed = HlvnParser::initWithData(in.data, true, in.checkNoIndex, in.images, in.encoding, in.plainText);
     // The parser keeps its own copy of what it needs.
@@ -75,39 +82,48 @@ void PageExtraction::run()
 
     // Base address: the page's own unless it names one that makes a URL.
     if (const std::optional<QString> baseHref = parser.getBaseHref()) {
-        baseUrl = resolve(*baseHref, in.pageUrl);
+        baseUrl = resolveAgainst(*baseHref, in.pageUrl);
         if (!baseUrl)
-            baseUrl = resolve(URLEncoding::encodedURLString(*baseHref),
+            baseUrl = resolveAgainst(URLEncoding::encodedURLString(*baseHref),
                               StrictUrl::parse(URLEncoding::encodedURLString(in.effective)));
         if (!baseUrl)
-            baseUrl = resolve(StrictUrl::addingPercentEscapes(*baseHref),
+            baseUrl = resolveAgainst(StrictUrl::addingPercentEscapes(*baseHref),
                               StrictUrl::parse(URLEncoding::encodedURLString(in.effective)));
     }
     if (!baseUrl)
         baseUrl = in.pageUrl;
-    const QString baseText = baseUrl->absoluteString();
+    baseText = baseUrl->absoluteString();
 
     links.reserve(static_cast<size_t>(parser.getCollection().size()));
     while (const std::optional<QString> href = parser.getNextHref()) {
         Link link;
+        link.text = *href;
         link.linkText = parser.getLinkText();
         link.nofollow = parser.lastLinkWasNofollow();
-        QString text = *href;
+        links.push_back(std::move(link));
+    }
+}
+
+void PageExtraction::resolve(size_t begin, size_t end)
+{
+    for (size_t n = begin; n < end && n < links.size(); ++n) {
+        Link &link = links[n];
+        QString &text = link.text;
         if (text == u"./")
             text = baseText;
         else if (text.size() > 2 && text.startsWith(u"./"))
             text = text.mid(2);
         link.missing = text == u"#" || text.isEmpty();
 
-        std::optional<StrictUrl> url = resolve(text, baseUrl);
+        std::optional<StrictUrl> url = resolveAgainst(text, baseUrl);
         link.resolution = Resolution::Direct;
         if (!url) {
             link.resolution = Resolution::Encoded;
-            url = resolve(text.contains(u":/") ? URLEncoding::encodedURLString(text) : URLEncoding::encodedPath(text),
-                          baseUrl);
+            url = resolveAgainst(text.contains(u":/") ? URLEncoding::encodedURLString(text) : URLEncoding::encodedPath(text),
+                            baseUrl);
             if (!url) {
                 link.resolution = Resolution::Escaped;
-                url = resolve(StrictUrl::addingPercentEscapes(text), baseUrl);
+                url = resolveAgainst(StrictUrl::addingPercentEscapes(text), baseUrl);
             }
             if (url)
                 link.translated = url->absoluteString();
@@ -119,8 +135,8 @@ void PageExtraction::run()
             link.absolute = link.url->absoluteString();
             link.decoded = URLEncoding::decodedURLString(link.absolute);
             link.host = link.url->host();
+            link.key = VaraZadorirHub::knownLinkKey(link.decoded);
+            link.mailtoEtc = VaraZadorirHub::isMailtoEtc(text);
         }
-        link.text = std::move(text);
-        links.push_back(std::move(link));
     }
 }

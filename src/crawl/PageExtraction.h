@@ -43,6 +43,8 @@ public:
         QString absolute;
         QString decoded;
         QString host;
+        QString key;           // the known-link key of decoded, as far as the text alone makes it
+        bool mailtoEtc = false;  // a mail, script, phone ... link or a template placeholder
         QString translated;     // the address as resolved, when it took escaping to make
         QString toleratedFrom;  // the address before "../" was dropped from it, when it was
     };
@@ -54,6 +56,11 @@ public:
 
     // Parses the bytes (unless a parser was handed in) and resolves the links. Any thread.
     void run();
+    // The same in two steps, so that the links of a large page can be resolved in parts on several
+    // threads at once: parse reads the links; resolve makes the addresses of links [begin, end).
+    void parse();
+    void resolve(size_t begin, size_t end);
+    size_t linkCount() const { return links.size(); }
     // For a parser made by the caller (PDF): used instead of parsing the bytes.
     void setParser(std::unique_ptr<HlvnParser> value);
 
@@ -75,6 +82,7 @@ private:
     std::unique_ptr<HlvnParser> parsed;
     std::optional<QString> metaHref;
     std::optional<StrictUrl> baseUrl;
+    QString baseText;
     std::vector<Link> links;
     size_t cursor = 0;
 };

@@ -196,6 +196,9 @@ public:
 
     // ---- URL scope rules ----
     Record weHaveThisOneAlready(const QString &url, const Record &ignore, bool internal) override;
+    // The part of the known-link key that depends on the URL text alone: its fragment dropped (a "#!"
+    // route kept), a too-short "///" reduced. Any thread.
+    static QString knownLinkKey(const QString &url);
     Record lcurlForUrl(const QString &url) const;
     bool weHaveThisTitleAlready(const Record &page) const;
     bool shouldIgnoreSessid() override;
@@ -318,6 +321,9 @@ private:
     bool compareHost(const QString &host, const QStringList &withDomain, bool subdomains) const;
     KnownLinkRules knownLinkRules() const;
     Record weHaveThisOneAlready(const QString &url, const Record &ignore, bool internal, const KnownLinkRules &rules);
+    // The same for a key already made by knownLinkKey from the url.
+    Record knownRecordForKey(QString key, const QString &url, const Record &ignore, bool internal,
+                             const KnownLinkRules &rules);
     // Turns the request into the login POST for the starting point; false (request untouched) when the
     // login must not be sent.
     bool makeLoginPost(HttpRequest &request, const QString &loginPageUrl);

@@ -16,6 +16,7 @@
 #include "v7MainTabView.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -23,6 +24,9 @@
 namespace {
 
 constexpr quint64 kLowDiscSpace = 786432000ULL;
+// A page's links are resolved in parts of at least this many, on at most this many threads.
+constexpr size_t kLinksPerPart = 1024;
+constexpr size_t kMaxParts = 8;
 
 // A URL made of a text: as written, else percent-encoded.
 std::optional<StrictUrl> urlOf(const QString &text)
@@ -158,15 +162,39 @@ void VaraZadorirHub::extractLinks(const Record &page)
         auto ready = std::make_shared<std::atomic<bool>>(false);
         pendingExtractions.push_back({page, work, ready, false});
         QPointer<VaraZadorirHub> self(this);
-        extractionPool->start([work, ready, self] {
-            work->run();
-            ready->store(true, std::memory_order_release);
-            QMetaObject::invokeMethod(
-                self.data(), [self] {
-                    if (self)
-                        self->applyReadyExtractions();
-                },
-                Qt::QueuedConnection);
+        QThreadPool *const pool = extractionPool.get();
+        extractionPool->start([work, ready, self, pool] {
+            const auto done = [ready, self] {
+                ready->store(true, std::memory_order_release);
+                QMetaObject::invokeMethod(
+                    self.data(), [self] {
+                        if (self)
+                            self->applyReadyExtractions();
+                    },
+                    Qt::QueuedConnection);
+            };
+            work->parse();
+            // A large page (an index of thousands of links) would hold up every page behind it: its
+            // links are resolved in parts on several threads; the last part to end hands it over.
+            const size_t count = work->linkCount();
+            const size_t parts = std::clamp<size_t>(count / kLinksPerPart, 1, kMaxParts);
+            if (parts == 1) {
+                work->resolve(0, count);
+                done();
+                return;
+            }
+            auto left = std::make_shared<std::atomic<size_t>>(parts);
+            const size_t step = (count + parts - 1) / parts;
+            for (size_t part = 1; part < parts; ++part) {
+                pool->start([work, left, done, part, step] {
+                    work->resolve(part * step, (part + 1) * step);
+                    if (left->fetch_sub(1, std::memory_order_acq_rel) == 1)
+                        done();
+                });
+            }
+            work->resolve(0, step);
+            if (left->fetch_sub(1, std::memory_order_acq_rel) == 1)
+                done();
         });
         return After::Pending;
     }();
@@ -466,6 +494,7 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
     const bool plainTextStart = plainTextMode && page->isStartingPoint();
     const bool httpIsExternal = defaults->boolForKey(QStringLiteral("httpIsExternal"));
     const bool log2 = hsLogEnabled(2);
+    const bool log3 = hsLogEnabled(3);
     const KnownLinkRules rules = knownLinkRules();
     qsizetype entryIndex[2] = {-1, -1};
     Q_UNUSED(base);
@@ -488,7 +517,8 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
     };
 
     for (; link; link = [&] {
-             hsLog(3, QStringLiteral("getting next href"));
+             if (log3)
+                 hsLog(3, QStringLiteral("getting next href"));
              return extraction.nextLink();
          }()) {
         const QString &text = link->text;
@@ -532,14 +562,15 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
         if (shouldBeIgnored(absolute))
             continue;
 
-        if (const Record known = weHaveThisOneAlready(link->decoded, nullptr, internal, rules)) {
+        if (const Record known = knownRecordForKey(link->key, link->decoded, nullptr, internal, rules)) {
             if (!limitOccurrences || known->getOnpagecount() <= occurrencesLimit) {
                 known->addOnPageUrl(effective);
                 known->addOnPageName(pageName);
                 known->setLinkText(linkText);
                 known->addOnPageLinkText(linkText);
                 known->addNofollow(link->nofollow);
-                hsLog(2, QStringLiteral("finished setting (a)"));
+                if (log2)
+                    hsLog(2, QStringLiteral("finished setting (a)"));
                 if (known->getIsImage())
                     page->addLinkedImage(known);
             }
@@ -553,7 +584,7 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
                 domains.append(host);
             internal = true;
         }
-        if (isMailtoEtc(text))
+        if (link->mailtoEtc)
             continue;
         if (!internal && sitemapOnly != 0)
             continue;
@@ -575,7 +606,8 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
         if (record->getIsImage())
             page->addLinkedImage(record);
         record->addNofollow(link->nofollow);
-        hsLog(3, QStringLiteral("finished setting (b) adding"));
+        if (log3)
+            hsLog(3, QStringLiteral("finished setting (b) adding"));
         add(record);
     }
 }

@@ -38,12 +38,8 @@ VaraZadorirHub::Record VaraZadorirHub::weHaveThisOneAlready(const QString &url, 
     return weHaveThisOneAlready(url, ignore, internal, knownLinkRules());
 }
 
-VaraZadorirHub::Record VaraZadorirHub::weHaveThisOneAlready(const QString &url, const Record &ignore, bool internal,
-                                                            const KnownLinkRules &rules)
+QString VaraZadorirHub::knownLinkKey(const QString &url)
 {
-    if (url.isEmpty() || !lookupDictionary)
-        return nullptr;
-
     // Registered keys keep "///"; only a text too short to be an absolute URL is reduced.
     QString key = url;
     if (key.size() < 5 && key.contains(u"///") && !key.startsWith(u"file"))
@@ -53,6 +49,22 @@ VaraZadorirHub::Record VaraZadorirHub::weHaveThisOneAlready(const QString &url, 
         if (hash >= 0)
             key.truncate(hash);
     }
+    return key;
+}
+
+VaraZadorirHub::Record VaraZadorirHub::weHaveThisOneAlready(const QString &url, const Record &ignore, bool internal,
+                                                            const KnownLinkRules &rules)
+{
+    if (url.isEmpty() || !lookupDictionary)
+        return nullptr;
+    return knownRecordForKey(knownLinkKey(url), url, ignore, internal, rules);
+}
+
+VaraZadorirHub::Record VaraZadorirHub::knownRecordForKey(QString key, const QString &url, const Record &ignore,
+                                                         bool internal, const KnownLinkRules &rules)
+{
+    if (url.isEmpty() || !lookupDictionary)
+        return nullptr;
     if (internal && rules.queryDropped) {
         const qsizetype query = key.indexOf(u'?');
         if (query >= 0)
