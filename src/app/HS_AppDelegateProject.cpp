@@ -362,12 +362,25 @@ std::optional<KeyedArchiveWriter::Ref> writePages(KeyedArchiveWriter &writer, co
     std::vector<KeyedArchiveWriter::Ref> pages, pageKeyRefs, pageValueRefs;
     pages.reserve(size_t(collection.size()));
     std::vector<PageSlot> block(size_t(std::min(kPageBlock, collection.size())));
+    KeyedArchiveWriter::TextBatch texts;
     for (qsizetype start = 0; start < collection.size(); start += kPageBlock) {
         const qsizetype n = std::min(kPageBlock, collection.size() - start);
         QtConcurrent::blockingMap(block.begin(), block.begin() + n, [&](PageSlot &slot) {
             if (const HS_AppDelegate::Page &page = collection.at(start + (&slot - block.data())))
                 pageValues(*page, slot.v);
         });
+        // The block's texts are looked up all at once, then stored in order with the rest.
+        texts.clear();
+        for (qsizetype j = 0; j < n; ++j) {
+            if (!collection.at(start + j))
+                continue;
+            for (int k : keys.sorted) {
+                if (block[size_t(j)].v[k].typeId() == QMetaType::QString)
+                    texts.append(*static_cast<const QString *>(block[size_t(j)].v[k].constData()));
+            }
+        }
+        writer.lookAhead(texts);
+        size_t text = 0;
         for (qsizetype j = 0; j < n; ++j) {
             if (!collection.at(start + j))
                 continue;
@@ -378,6 +391,11 @@ std::optional<KeyedArchiveWriter::Ref> writePages(KeyedArchiveWriter &writer, co
             for (int k : keys.sorted) {
                 if (!v[k].isValid())
                     continue;
+                if (v[k].typeId() == QMetaType::QString) {
+                    pageKeyRefs.push_back(keyRefs[k]);
+                    pageValueRefs.push_back(writer.string(texts, text++));
+                    continue;
+                }
                 const std::optional<KeyedArchiveWriter::Ref> value = writer.value(v[k], 4);
                 if (!value)
                     return std::nullopt;
@@ -543,44 +561,79 @@ std::optional<KeyedArchiveWriter::Ref> writeMatches(KeyedArchiveWriter &writer, 
     for (int k = 0; k < Dropped; ++k)
         keyRefs[k] = writer.string(kMatchKeyNames[k]);
     const KeyedArchiveWriter::Ref list = writer.reserve();
+    // Like the pages, a block at a time: each match's values and entries on the pool, then its
+    // texts looked up at once, then everything stored in order here.
+    struct MatchSlot {
+        QVariant v[MatchKeyCount];
+        std::vector<const QString *> otherKeys;   // per entry: a kept key, or null for a modelled one
+        std::vector<int> modelled;                // per entry: the modelled key, when it is one
+        std::vector<const QVariant *> pending;    // per entry: the value
+    };
+    std::vector<MatchSlot> block(size_t(std::min(kPageBlock, matches.size())));
+    KeyedArchiveWriter::TextBatch texts;
     std::vector<KeyedArchiveWriter::Ref> items, keys, values;
-    std::vector<const QVariant *> pending;
     items.reserve(size_t(matches.size()));
-    QVariant v[MatchKeyCount];
-    for (const HS_AppDelegate::Match &match : matches) {
-        matchValues(*match, v);
-        const KeyedArchiveWriter::Ref dictionary = writer.reserve();
-        keys.clear();
-        pending.clear();
-        auto other = match->otherKeys.cbegin();
-        const auto otherEnd = match->otherKeys.cend();
-        for (auto k = sorted.cbegin(); k != sorted.cend() || other != otherEnd;) {
-            const bool takeOther = k == sorted.cend() || (other != otherEnd && other.key() <= kMatchKeyNames[*k]);
-            if (takeOther) {
-                // A value the record writes replaces a kept one of the same key.
-                const bool replaced = k != sorted.cend() && other.key() == kMatchKeyNames[*k] && v[*k].isValid();
-                if (!replaced) {
-                    keys.push_back(writer.string(other.key()));
-                    pending.push_back(&other.value());
+    for (qsizetype start = 0; start < matches.size(); start += kPageBlock) {
+        const qsizetype n = std::min(kPageBlock, matches.size() - start);
+        QtConcurrent::blockingMap(block.begin(), block.begin() + n, [&](MatchSlot &slot) {
+            const HS_AppDelegate::Match &match = matches.at(start + (&slot - block.data()));
+            QVariant (&v)[MatchKeyCount] = slot.v;
+            matchValues(*match, v);
+            slot.otherKeys.clear();
+            slot.modelled.clear();
+            slot.pending.clear();
+            auto other = match->otherKeys.cbegin();
+            const auto otherEnd = match->otherKeys.cend();
+            for (auto k = sorted.cbegin(); k != sorted.cend() || other != otherEnd;) {
+                const bool takeOther = k == sorted.cend() || (other != otherEnd && other.key() <= kMatchKeyNames[*k]);
+                if (takeOther) {
+                    // A value the record writes replaces a kept one of the same key.
+                    const bool replaced = k != sorted.cend() && other.key() == kMatchKeyNames[*k] && v[*k].isValid();
+                    if (!replaced) {
+                        slot.otherKeys.push_back(&other.key());
+                        slot.modelled.push_back(-1);
+                        slot.pending.push_back(&other.value());
+                    }
+                    ++other;
+                    continue;
                 }
-                ++other;
-                continue;
+                if (v[*k].isValid()) {
+                    slot.otherKeys.push_back(nullptr);
+                    slot.modelled.push_back(*k);
+                    slot.pending.push_back(&v[*k]);
+                }
+                ++k;
             }
-            if (v[*k].isValid()) {
-                keys.push_back(keyRefs[*k]);
-                pending.push_back(&v[*k]);
+        });
+        texts.clear();
+        for (qsizetype j = 0; j < n; ++j) {
+            for (const QVariant *value : block[size_t(j)].pending) {
+                if (value->typeId() == QMetaType::QString)
+                    texts.append(*static_cast<const QString *>(value->constData()));
             }
-            ++k;
         }
-        values.clear();
-        for (const QVariant *value : pending) {
-            const std::optional<KeyedArchiveWriter::Ref> ref = writer.value(*value, 4);
-            if (!ref)
-                return std::nullopt;
-            values.push_back(*ref);
+        writer.lookAhead(texts);
+        size_t text = 0;
+        for (qsizetype j = 0; j < n; ++j) {
+            const MatchSlot &slot = block[size_t(j)];
+            const KeyedArchiveWriter::Ref dictionary = writer.reserve();
+            keys.clear();
+            for (size_t e = 0; e < slot.pending.size(); ++e)
+                keys.push_back(slot.otherKeys[e] ? writer.string(*slot.otherKeys[e]) : keyRefs[slot.modelled[e]]);
+            values.clear();
+            for (const QVariant *value : slot.pending) {
+                if (value->typeId() == QMetaType::QString) {
+                    values.push_back(writer.string(texts, text++));
+                    continue;
+                }
+                const std::optional<KeyedArchiveWriter::Ref> ref = writer.value(*value, 4);
+                if (!ref)
+                    return std::nullopt;
+                values.push_back(*ref);
+            }
+            writer.setDictionary(dictionary, keys, values);
+            items.push_back(dictionary);
         }
-        writer.setDictionary(dictionary, keys, values);
-        items.push_back(dictionary);
     }
     writer.setArray(list, items);
     return list;

@@ -6,7 +6,9 @@
 #include <QVariantHash>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -33,9 +35,11 @@ KeyedArchiveWriter::KeyedArchiveWriter(qsizetype expectedObjects)
     uids_.reserve(n);
     plist_.reserve(expectedObjects);
     // A good part of a large archive's values are texts, many of them different.
-    texts_.reserve(n / 4);
-    textRefs_.reserve(n / 4);
-    textSlots_.resize(std::bit_ceil(n / 2 + 16));
+    for (TextShard &shard : shards_) {
+        shard.texts.reserve((n / 4) >> kShardBits);
+        shard.refs.reserve((n / 4) >> kShardBits);
+        shard.table.resize(std::bit_ceil(((n / 2) >> kShardBits) + 16));
+    }
 }
 
 KeyedArchiveWriter::Scratch &KeyedArchiveWriter::scratch(int depth)
@@ -82,39 +86,97 @@ KeyedArchiveWriter::Ref KeyedArchiveWriter::classRef(bool dictionary)
     return slot;
 }
 
-void KeyedArchiveWriter::growTextSlots()
+void KeyedArchiveWriter::TextShard::grow()
 {
-    std::vector<TextSlot> table(std::max<size_t>(64, textSlots_.size() * 2));
-    const size_t mask = table.size() - 1;
-    for (const TextSlot &slot : textSlots_) {
+    std::vector<TextSlot> grown(std::max<size_t>(64, table.size() * 2));
+    const size_t mask = grown.size() - 1;
+    for (const TextSlot &slot : table) {
         if (!slot.text)
             continue;
         size_t i = slot.hash & mask;
-        while (table[i].text)
+        while (grown[i].text)
             i = (i + 1) & mask;
-        table[i] = slot;
+        grown[i] = slot;
     }
-    textSlots_ = std::move(table);
+    table = std::move(grown);
+}
+
+quint32 KeyedArchiveWriter::TextShard::find(const QString &text, size_t hash)
+{
+    // At most half full, so that probes stay short.
+    if (2 * (texts.size() + 1) > table.size())
+        grow();
+    const size_t mask = table.size() - 1;
+    size_t i = hash & mask;
+    for (; table[i].text; i = (i + 1) & mask) {
+        const TextSlot &slot = table[i];
+        if (slot.hash == hash && texts[slot.text - 1] == text)
+            return slot.text - 1;
+    }
+    texts.push_back(text);
+    refs.push_back(kUnplaced);
+    table[i] = {hash, quint32(texts.size())};
+    return quint32(texts.size() - 1);
+}
+
+KeyedArchiveWriter::Ref KeyedArchiveWriter::placed(TextShard &shard, quint32 text)
+{
+    Ref &ref = shard.refs[text];
+    if (ref == kUnplaced)
+        ref = place(plist_.addString(shard.texts[text]));
+    return ref;
 }
 
 KeyedArchiveWriter::Ref KeyedArchiveWriter::string(const QString &text)
 {
-    // At most half full, so that probes stay short.
-    if (2 * (texts_.size() + 1) > textSlots_.size())
-        growTextSlots();
     const size_t hash = qHash(text);
-    const size_t mask = textSlots_.size() - 1;
-    size_t i = hash & mask;
-    for (; textSlots_[i].text; i = (i + 1) & mask) {
-        const TextSlot &slot = textSlots_[i];
-        if (slot.hash == hash && texts_[slot.text - 1] == text)
-            return textRefs_[slot.text - 1];
-    }
-    const Ref uid = place(plist_.addString(text));
-    texts_.push_back(text);
-    textRefs_.push_back(uid);
-    textSlots_[i] = {hash, quint32(texts_.size())};
-    return uid;
+    TextShard &shard = shards_[shardOf(hash)];
+    return placed(shard, shard.find(text, hash));
+}
+
+void KeyedArchiveWriter::lookAhead(TextBatch &batch)
+{
+    const size_t n = batch.texts_.size();
+    batch.hashes_.resize(n);
+    batch.found_.resize(n);
+    batch.byShard_.resize(shards_.size());
+    for (std::vector<quint32> &list : batch.byShard_)
+        list.clear();
+    // Small batches are not worth the threads.
+    const bool parallel = n >= 4096;
+    constexpr size_t kRun = 4096;
+    std::vector<size_t> runs;
+    for (size_t at = 0; at < n; at += kRun)
+        runs.push_back(at);
+    auto hashRun = [&](size_t at) {
+        for (size_t i = at; i < std::min(n, at + kRun); ++i)
+            batch.hashes_[i] = qHash(*batch.texts_[i]);
+    };
+    if (parallel)
+        QtConcurrent::blockingMap(runs, hashRun);
+    else
+        std::for_each(runs.begin(), runs.end(), hashRun);
+    for (size_t i = 0; i < n; ++i)
+        batch.byShard_[shardOf(batch.hashes_[i])].push_back(quint32(i));
+    // Each shard's texts in the batch's order, so that a text new to the writer is added once.
+    std::vector<size_t> shardNumbers(shards_.size());
+    for (size_t s = 0; s < shardNumbers.size(); ++s)
+        shardNumbers[s] = s;
+    auto findShard = [&](size_t s) {
+        TextShard &shard = shards_[s];
+        for (quint32 i : batch.byShard_[s])
+            batch.found_[i] = {quint32(s), shard.find(*batch.texts_[i], batch.hashes_[i])};
+    };
+    if (parallel)
+        QtConcurrent::blockingMap(shardNumbers, findShard);
+    else
+        std::for_each(shardNumbers.begin(), shardNumbers.end(), findShard);
+}
+
+KeyedArchiveWriter::Ref KeyedArchiveWriter::string(const TextBatch &batch, size_t i)
+{
+    const auto [s, text] = batch.found_[i];
+    return placed(shards_[s], text);
 }
 
 KeyedArchiveWriter::Ref KeyedArchiveWriter::keyString(const QString &text)

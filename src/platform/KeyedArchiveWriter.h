@@ -28,6 +28,26 @@ public:
     explicit KeyedArchiveWriter(qsizetype expectedObjects = 0);
 
     Ref string(const QString &text);
+
+    // Texts a caller is about to store, many at a time: lookAhead() finds them among the texts
+    // stored so far on several threads; string(batch, i) then stores text i as string(text) would,
+    // in the caller's order, without looking it up again. A batch holds the writer's texts only until
+    // the next lookAhead().
+    class TextBatch {
+    public:
+        void clear() { texts_.clear(); }
+        void append(const QString &text) { texts_.push_back(&text); }   // the text must outlive the batch's use
+        size_t size() const { return texts_.size(); }
+
+    private:
+        friend class KeyedArchiveWriter;
+        std::vector<const QString *> texts_;
+        std::vector<size_t> hashes_;
+        std::vector<std::pair<quint32, quint32>> found_;   // shard, text in the shard
+        std::vector<std::vector<quint32>> byShard_;
+    };
+    void lookAhead(TextBatch &batch);
+    Ref string(const TextBatch &batch, size_t i);
     Ref integer(qint64 value);
     Ref real(double value);
     Ref boolean(bool value);
@@ -90,16 +110,26 @@ private:
     std::vector<quint32> uids_;   // property list object of each UID value, made on first use
     std::vector<quint32> uidScratch_;
     std::deque<Scratch> scratch_;   // a deque: growing it leaves the outer levels where they are
-    // Texts stored so far: open addressing over their hashes, so that a probe compares a text only when
-    // the hash matches (a QHash compares every text it passes).
+    // Texts stored so far, in shards by hash so that a batch is looked up on several threads: open
+    // addressing over their hashes, so that a probe compares a text only when the hash matches (a
+    // QHash compares every text it passes). A text found ahead of time but not stored yet has
+    // kUnplaced for its object.
+    static constexpr Ref kUnplaced = std::numeric_limits<Ref>::max();
+    static constexpr int kShardBits = 6;
     struct TextSlot {
         size_t hash = 0;
-        quint32 text = 0;   // index into texts_ + 1; 0 for an empty slot
+        quint32 text = 0;   // index into the shard's texts + 1; 0 for an empty slot
     };
-    void growTextSlots();
-    std::vector<TextSlot> textSlots_;
-    std::vector<QString> texts_;
-    std::vector<Ref> textRefs_;
+    struct TextShard {
+        std::vector<TextSlot> table;
+        std::vector<QString> texts;
+        std::vector<Ref> refs;
+        quint32 find(const QString &text, size_t hash);   // adds the text (unplaced) when new
+        void grow();
+    };
+    static size_t shardOf(size_t hash) { return size_t((quint64(hash) * 0x9E3779B97F4A7C15ULL) >> (64 - kShardBits)); }
+    Ref placed(TextShard &shard, quint32 text);
+    std::vector<TextShard> shards_{size_t(1) << kShardBits};
     QHash<QString, Ref> keyStrings_;   // the few texts used as keys, looked up on every dictionary
     QHash<qint64, Ref> integers_;
     QHash<quint64, Ref> reals_;   // by bit pattern, so 0.0 and -0.0 stay apart

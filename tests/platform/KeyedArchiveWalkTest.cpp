@@ -3,6 +3,7 @@
 #include "KeyedArchiveReader.h"
 #include "KeyedArchiveWriter.h"
 
+#include <QMap>
 #include <QtConcurrent/QtConcurrentMap>
 #include <gtest/gtest.h>
 
@@ -131,6 +132,51 @@ TEST(KeyedArchiveWriter, RefusesAnUnfinishedArchiveOrAValueItCannotStore)
         KeyedArchiveWriter w;
         EXPECT_FALSE(w.value(c.value, c.depth)) << c.name;
         EXPECT_TRUE(w.error().contains(c.error)) << c.name << ": " << w.error().toStdString();
+    }
+}
+
+TEST(KeyedArchiveWriter, TextsLookedUpAheadGetTheObjectsStoringThemOneByOneWould)
+{
+    // Texts stored before the batch, the batch, and texts stored on their own just before a
+    // batch text is (by position); both writers must answer the same objects and bytes.
+    QStringList many;
+    for (int i = 0; i < 10000; ++i)
+        many.append(QStringLiteral("text %1").arg((i * 7) % 3000));   // large enough for the threads
+    const struct {
+        const char *name;
+        QStringList before;
+        QStringList batch;
+        QMap<int, QString> direct;
+    } cases[] = {
+        {"repeats in a small batch", {}, {"a", "b", "a", "", "c", "b", ""}, {}},
+        {"texts stored earlier", {"b", "z"}, {"a", "b", "c", "z"}, {}},
+        {"a later batch text stored on its own first", {}, {"x", "y", "z", "z"}, {{1, "z"}, {3, "w"}}},
+        {"large batch", {"text 17", "text 2999"}, many, {{5000, "text 1"}, {9999, "new"}}},
+    };
+    for (const auto &c : cases) {
+        KeyedArchiveWriter plain, ahead;
+        std::vector<Ref> plainRefs, aheadRefs;
+        for (const QString &text : c.before) {
+            plainRefs.push_back(plain.string(text));
+            aheadRefs.push_back(ahead.string(text));
+        }
+        KeyedArchiveWriter::TextBatch batch;
+        for (const QString &text : c.batch)
+            batch.append(text);
+        ahead.lookAhead(batch);
+        for (qsizetype i = 0; i < c.batch.size(); ++i) {
+            if (c.direct.contains(int(i))) {
+                plainRefs.push_back(plain.string(c.direct.value(int(i))));
+                aheadRefs.push_back(ahead.string(c.direct.value(int(i))));
+            }
+            plainRefs.push_back(plain.string(c.batch.at(i)));
+            aheadRefs.push_back(ahead.string(batch, size_t(i)));
+        }
+        EXPECT_EQ(aheadRefs, plainRefs) << c.name;
+        const Ref plainRoot = plain.reserve(), aheadRoot = ahead.reserve();
+        plain.setArray(plainRoot, plainRefs);
+        ahead.setArray(aheadRoot, aheadRefs);
+        EXPECT_EQ(ahead.finish(aheadRoot), plain.finish(plainRoot)) << c.name;
     }
 }
 
