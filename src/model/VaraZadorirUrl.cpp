@@ -15,21 +15,13 @@
 #include <QHash>
 #include <array>
 
-struct VaraZadorirUrl::PageFacts {
-    QString changeFrequency;
-    QString metaDescription;
-    QString metaRefresh;
-    QString canonical;
-    QString keywords;
-    QString validatorStatus;
-    QString linkPageTitle;
+// The facts few pages have: kept apart so that a plain page's facts stay small.
+struct VaraZadorirUrl::MoreFacts {
     std::optional<QString> targetLastModified;
     std::optional<QByteArray> textContent;
     std::optional<QStringList> headings;
     std::optional<QStringList> searchTerms;
     QList<VaraZadorirUrl::Ptr> linkedImages;
-    int spelling = 0;
-    int grammar = 0;
     int ocurrencesInUrl = 0;
     int ocurrencesInTitle = 0;
     int ocurrencesInDescription = 0;
@@ -41,6 +33,19 @@ struct VaraZadorirUrl::PageFacts {
     int ocurrencesInArchive = 0;
     int ocurrencesInLinkText = 0;
     int totalOcurrences = 0;
+};
+
+struct VaraZadorirUrl::PageFacts {
+    QString changeFrequency;
+    QString metaDescription;
+    QString metaRefresh;
+    QString canonical;
+    QString keywords;
+    QString validatorStatus;
+    QString linkPageTitle;
+    std::unique_ptr<MoreFacts> more;
+    int spelling = 0;
+    int grammar = 0;
 };
 
 struct VaraZadorirUrl::FetchState {
@@ -200,6 +205,19 @@ VaraZadorirUrl::PageFacts &VaraZadorirUrl::facts()
     if (!pageFacts)
         pageFacts = std::make_unique<PageFacts>();
     return *pageFacts;
+}
+
+VaraZadorirUrl::MoreFacts &VaraZadorirUrl::moreFacts()
+{
+    PageFacts &f = facts();
+    if (!f.more)
+        f.more = std::make_unique<MoreFacts>();
+    return *f.more;
+}
+
+const VaraZadorirUrl::MoreFacts *VaraZadorirUrl::moreIfAny() const
+{
+    return pageFacts ? pageFacts->more.get() : nullptr;
 }
 
 void VaraZadorirUrl::setFactText(QString PageFacts::*field, const std::optional<QString> &value)
@@ -482,13 +500,13 @@ void VaraZadorirUrl::setLinkText(const std::optional<QString> &value)
 
 std::optional<QString> VaraZadorirUrl::getTargetLastModified() const
 {
-    return pageFacts ? pageFacts->targetLastModified : std::nullopt;
+    return moreIfAny() ? moreIfAny()->targetLastModified : std::nullopt;
 }
 
 void VaraZadorirUrl::setTargetLastModified(const std::optional<QString> &value)
 {
     if (value)
-        facts().targetLastModified = tight(*value);
+        moreFacts().targetLastModified = tight(*value);
 }
 
 QString VaraZadorirUrl::getLastmodified() const
@@ -530,25 +548,25 @@ void VaraZadorirUrl::setFileSizeCompressed(int bytes)
 
 std::optional<QStringList> VaraZadorirUrl::getHeadings() const
 {
-    return pageFacts ? pageFacts->headings : std::nullopt;
+    return moreIfAny() ? moreIfAny()->headings : std::nullopt;
 }
 
 void VaraZadorirUrl::setHeadings(const std::optional<QStringList> &value)
 {
-    if (!value && !pageFacts)
+    if (!value && !moreIfAny())
         return;
-    facts().headings = tight(value);
+    moreFacts().headings = tight(value);
 }
 
 std::optional<QByteArray> VaraZadorirUrl::getTextContent() const
 {
-    return pageFacts ? pageFacts->textContent : std::nullopt;
+    return moreIfAny() ? moreIfAny()->textContent : std::nullopt;
 }
 
 void VaraZadorirUrl::setTextContent(const std::optional<QByteArray> &value)
 {
     if (value)
-        facts().textContent = *value;
+        moreFacts().textContent = *value;
 }
 
 int VaraZadorirUrl::getSpellingCount() const { return pageFacts ? pageFacts->spelling : 0; }
@@ -566,25 +584,25 @@ void VaraZadorirUrl::setGrammarCount(int value)
 
 QList<VaraZadorirUrl::Ptr> VaraZadorirUrl::getLinkedImagesArray() const
 {
-    return pageFacts ? pageFacts->linkedImages : QList<Ptr>();
+    return moreIfAny() ? moreIfAny()->linkedImages : QList<Ptr>();
 }
 
 void VaraZadorirUrl::addLinkedImage(const Ptr &image)
 {
     if (image)
-        facts().linkedImages.append(image);
+        moreFacts().linkedImages.append(image);
 }
 
 std::optional<QStringList> VaraZadorirUrl::getSearchTerms() const
 {
-    return pageFacts ? pageFacts->searchTerms : std::nullopt;
+    return moreIfAny() ? moreIfAny()->searchTerms : std::nullopt;
 }
 
 void VaraZadorirUrl::setSearchTerms(const std::optional<QStringList> &value)
 {
-    if (!value && !pageFacts)
+    if (!value && !moreIfAny())
         return;
-    facts().searchTerms = value;
+    moreFacts().searchTerms = value;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -645,26 +663,28 @@ QString VaraZadorirUrl::headingsOfLevel(int tabs) const
 
 QString VaraZadorirUrl::getImageqty() const
 {
-    const qsizetype count = pageFacts ? pageFacts->linkedImages.size() : 0;
+    const qsizetype count = moreIfAny() ? moreIfAny()->linkedImages.size() : 0;
     return count == 0 ? QString(u""_qs) : formatInt(static_cast<int>(count));
 }
 
 QString VaraZadorirUrl::getTotalImageWeight() const
 {
-    if (!pageFacts || pageFacts->linkedImages.isEmpty())
+    const MoreFacts *m = moreIfAny();
+    if (!m || m->linkedImages.isEmpty())
         return QString(u""_qs);
     qint64 bytes = 0;
-    for (const Ptr &image : pageFacts->linkedImages)
+    for (const Ptr &image : m->linkedImages)
         bytes += image->getFileSizeInBytes();
     return QString::asprintf("%i kb", static_cast<int>(bytes / 1024));
 }
 
 float VaraZadorirUrl::getTotalImageWeightAsNumber() const
 {
-    if (!pageFacts)
+    const MoreFacts *m = moreIfAny();
+    if (!m)
         return 0.0f;
     float kb = 0.0f;
-    for (const Ptr &image : pageFacts->linkedImages)
+    for (const Ptr &image : m->linkedImages)
         kb += static_cast<float>(image->getFileSizeInKBytes());
     return kb;
 }
@@ -672,8 +692,8 @@ float VaraZadorirUrl::getTotalImageWeightAsNumber() const
 QStringList VaraZadorirUrl::getFlattenedLinkedImagesArray() const
 {
     QStringList urls;
-    if (pageFacts) {
-        for (const Ptr &image : pageFacts->linkedImages)
+    if (const MoreFacts *m = moreIfAny()) {
+        for (const Ptr &image : m->linkedImages)
             urls.append(image->getActualLinkUrl());
     }
     return urls;
@@ -912,7 +932,7 @@ float VaraZadorirUrl::getFieldAsNumberByName(const QString &key) const
     case Key::LoadTime: return static_cast<float>(loadTimeInterval);
     case Key::FileSize: return static_cast<float>(fileSize);
     case Key::FileSizeCompressed: return static_cast<float>(fileSizeCompressed);
-    case Key::ImageQty: return pageFacts ? static_cast<float>(pageFacts->linkedImages.size()) : 0.0f;
+    case Key::ImageQty: return moreIfAny() ? static_cast<float>(moreIfAny()->linkedImages.size()) : 0.0f;
     case Key::ImageWeight: return getTotalImageWeightAsNumber();
     case Key::ValidatorErrors: return static_cast<float>(validatorErrors);
     case Key::ValidatorWarnings: return static_cast<float>(validatorWarnings);
@@ -1225,34 +1245,35 @@ int VaraZadorirUrl::countOcurrencesOfStringInArchive(const QString &term) const
 bool VaraZadorirUrl::countSEOTerm(const QString &term)
 {
     PageFacts &f = facts();
-    f.ocurrencesInUrl = countOcurrencesOfString(term, getActualLinkUrl());
-    f.ocurrencesInTitle = countOcurrencesOfString(term, f.linkPageTitle);
-    f.ocurrencesInDescription = countOcurrencesOfString(term, f.metaDescription);
-    f.ocurrencesInH1 = countOcurrencesOfString(term, getH1s());
-    f.ocurrencesInH2 = countOcurrencesOfString(term, getH2s());
-    f.ocurrencesInH3 = countOcurrencesOfString(term, getH3s());
-    f.ocurrencesInH4 = countOcurrencesOfString(term, getH4s());
-    f.ocurrencesInKeywords = countOcurrencesOfString(term, f.keywords);
-    f.ocurrencesInLinkText = countOcurrencesOfString(term, linkText);
+    MoreFacts &m = moreFacts();
+    m.ocurrencesInUrl = countOcurrencesOfString(term, getActualLinkUrl());
+    m.ocurrencesInTitle = countOcurrencesOfString(term, f.linkPageTitle);
+    m.ocurrencesInDescription = countOcurrencesOfString(term, f.metaDescription);
+    m.ocurrencesInH1 = countOcurrencesOfString(term, getH1s());
+    m.ocurrencesInH2 = countOcurrencesOfString(term, getH2s());
+    m.ocurrencesInH3 = countOcurrencesOfString(term, getH3s());
+    m.ocurrencesInH4 = countOcurrencesOfString(term, getH4s());
+    m.ocurrencesInKeywords = countOcurrencesOfString(term, f.keywords);
+    m.ocurrencesInLinkText = countOcurrencesOfString(term, linkText);
     // The archived copy holds the head and headings too; count only what lies beyond them.
-    const int inHead = f.ocurrencesInTitle + f.ocurrencesInDescription + f.ocurrencesInH1 + f.ocurrencesInH2 +
-                       f.ocurrencesInH3 + f.ocurrencesInH4 + f.ocurrencesInKeywords;
-    f.ocurrencesInArchive = std::max(0, countOcurrencesOfStringInArchive(term) - inHead);
-    f.totalOcurrences = f.ocurrencesInUrl + inHead + f.ocurrencesInArchive;
-    return f.totalOcurrences != 0;
+    const int inHead = m.ocurrencesInTitle + m.ocurrencesInDescription + m.ocurrencesInH1 + m.ocurrencesInH2 +
+                       m.ocurrencesInH3 + m.ocurrencesInH4 + m.ocurrencesInKeywords;
+    m.ocurrencesInArchive = std::max(0, countOcurrencesOfStringInArchive(term) - inHead);
+    m.totalOcurrences = m.ocurrencesInUrl + inHead + m.ocurrencesInArchive;
+    return m.totalOcurrences != 0;
 }
 
-int VaraZadorirUrl::getTotalOccurrences() const { return pageFacts ? pageFacts->totalOcurrences : 0; }
-int VaraZadorirUrl::getOcurrencesInUrl() const { return pageFacts ? pageFacts->ocurrencesInUrl : 0; }
-int VaraZadorirUrl::getOcurrencesInTitle() const { return pageFacts ? pageFacts->ocurrencesInTitle : 0; }
-int VaraZadorirUrl::getOcurrencesInDescription() const { return pageFacts ? pageFacts->ocurrencesInDescription : 0; }
-int VaraZadorirUrl::getOcurrencesInKeywords() const { return pageFacts ? pageFacts->ocurrencesInKeywords : 0; }
-int VaraZadorirUrl::getOcurrencesInH1() const { return pageFacts ? pageFacts->ocurrencesInH1 : 0; }
-int VaraZadorirUrl::getOcurrencesInH2() const { return pageFacts ? pageFacts->ocurrencesInH2 : 0; }
-int VaraZadorirUrl::getOcurrencesInH3() const { return pageFacts ? pageFacts->ocurrencesInH3 : 0; }
-int VaraZadorirUrl::getOcurrencesInH4() const { return pageFacts ? pageFacts->ocurrencesInH4 : 0; }
-int VaraZadorirUrl::getOcurrencesInArchive() const { return pageFacts ? pageFacts->ocurrencesInArchive : 0; }
-int VaraZadorirUrl::getOcurrencesInLinkText() const { return pageFacts ? pageFacts->ocurrencesInLinkText : 0; }
+int VaraZadorirUrl::getTotalOccurrences() const { return moreIfAny() ? moreIfAny()->totalOcurrences : 0; }
+int VaraZadorirUrl::getOcurrencesInUrl() const { return moreIfAny() ? moreIfAny()->ocurrencesInUrl : 0; }
+int VaraZadorirUrl::getOcurrencesInTitle() const { return moreIfAny() ? moreIfAny()->ocurrencesInTitle : 0; }
+int VaraZadorirUrl::getOcurrencesInDescription() const { return moreIfAny() ? moreIfAny()->ocurrencesInDescription : 0; }
+int VaraZadorirUrl::getOcurrencesInKeywords() const { return moreIfAny() ? moreIfAny()->ocurrencesInKeywords : 0; }
+int VaraZadorirUrl::getOcurrencesInH1() const { return moreIfAny() ? moreIfAny()->ocurrencesInH1 : 0; }
+int VaraZadorirUrl::getOcurrencesInH2() const { return moreIfAny() ? moreIfAny()->ocurrencesInH2 : 0; }
+int VaraZadorirUrl::getOcurrencesInH3() const { return moreIfAny() ? moreIfAny()->ocurrencesInH3 : 0; }
+int VaraZadorirUrl::getOcurrencesInH4() const { return moreIfAny() ? moreIfAny()->ocurrencesInH4 : 0; }
+int VaraZadorirUrl::getOcurrencesInArchive() const { return moreIfAny() ? moreIfAny()->ocurrencesInArchive : 0; }
+int VaraZadorirUrl::getOcurrencesInLinkText() const { return moreIfAny() ? moreIfAny()->ocurrencesInLinkText : 0; }
 int VaraZadorirUrl::getOcurrencesInHeadings() const
 {
     return getOcurrencesInH1() + getOcurrencesInH2() + getOcurrencesInH3() + getOcurrencesInH4();

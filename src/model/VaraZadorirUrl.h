@@ -366,6 +366,7 @@ private:
 
 private:
     struct PageFacts;
+    struct MoreFacts;
     struct Occurrences;
     struct FetchState;
 
@@ -373,6 +374,8 @@ private:
     const QString &effectiveUrl() const { return nssredir.isEmpty() ? nsslinkUrl : nssredir; }
     PageFacts &facts();
     const PageFacts *factsIfAny() const { return pageFacts.get(); }
+    MoreFacts &moreFacts();
+    const MoreFacts *moreIfAny() const;
     void setFactText(QString PageFacts::*field, const std::optional<QString> &value);
     QString factText(QString PageFacts::*field) const;
     QString headingsOfLevel(int tabs) const;
