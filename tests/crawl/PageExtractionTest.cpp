@@ -1,0 +1,146 @@
+#include "PageExtraction.h"
+
+#include "HlvnParser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+PageExtraction::Input pageInput(const QByteArray &html, const QString &address)
+{
+    PageExtraction::Input in;
+    in.data = html;
+    in.pageUrl = *StrictUrl::parse(address);
+    in.effective = address;
+    return in;
+}
+
+// A page whose links cover every way the walk reads an href, behind a base address.
+const QByteArray kPage = R"(<html><head><title>T</title><base href="http://site.test/docs/"></head><body>
+<a href="./">here</a>
+<a href="./intro.html">intro</a>
+<a href="#">hash</a>
+<a href="">empty</a>
+<a href="../up/a.html#part">up</a>
+<a href="http://site.test/x/../../y.html">climbs</a>
+<a href="caf%C3%A9 menu.html" rel="nofollow">escaped</a>
+<a href="mailto:someone@site.test">mail</a>
+<a href="http://other.test/p?q=1#!route">route</a>
+</body></html>)";
+
+struct LinkCase {
+    const char *text;
+    const char *linkText;
+    bool missing;
+    PageExtraction::Resolution resolution;
+    const char *absolute;  // "" when no address is made (missing links make none)
+    const char *key;
+    bool nofollow;
+    bool mailtoEtc;
+};
+
+TEST(PageExtractionTest, ResolvesEveryLinkAgainstTheBaseInParserOrder)
+{
+    using R = PageExtraction::Resolution;
+    const LinkCase cases[] = {
+        {"http://site.test/docs/", "here", false, R::Direct, "http://site.test/docs/", "http://site.test/docs/", false, false},
+        {"intro.html", "intro", false, R::Direct, "http://site.test/docs/intro.html", "http://site.test/docs/intro.html",
+         false, false},
+        {"#", "hash", true, R::Direct, "", "", false, false},
+        {"", "empty", true, R::Direct, "", "", false, false},
+        {"../up/a.html#part", "up", false, R::Direct, "http://site.test/up/a.html#part", "http://site.test/up/a.html",
+         false, false},
+        // Still above the root after one more resolution: kept as it is unless tolerated.
+        {"http://site.test/x/../../y.html", "climbs", false, R::Direct, "http://site.test/../y.html",
+         "http://site.test/../y.html", false, false},
+        {"caf%C3%A9 menu.html", "escaped", false, R::Encoded, "http://site.test/docs/caf%C3%A9%20menu.html",
+         "http://site.test/docs/café menu.html", true, false},
+        {"mailto:someone@site.test", "mail", false, R::Direct, "mailto:someone@site.test", "mailto:someone@site.test",
+         false, true},
+        {"http://other.test/p?q=1#!route", "route", false, R::Direct, "http://other.test/p?q=1#!route",
+         "http://other.test/p?q=1#!route", false, false},
+    };
+
+    // Whole, and with the links resolved in uneven parts: the same links either way.
+    for (const bool inParts : {false, true}) {
+        SCOPED_TRACE(inParts ? "in parts" : "whole");
+        PageExtraction work(pageInput(kPage, QStringLiteral("http://site.test/docs/page.html")));
+        if (inParts) {
+            work.parse();
+            work.resolve(0, 3);
+            work.resolve(3, 4);
+            work.resolve(4, 100);
+        } else {
+            work.run();
+        }
+        ASSERT_NE(work.parser(), nullptr);
+        EXPECT_EQ(work.input().data, QByteArray());
+        ASSERT_TRUE(work.base());
+        EXPECT_EQ(work.base()->absoluteString(), QStringLiteral("http://site.test/docs/"));
+        ASSERT_EQ(work.linkCount(), std::size(cases));
+        for (const LinkCase &c : cases) {
+            SCOPED_TRACE(c.text);
+            const PageExtraction::Link *link = work.nextLink();
+            ASSERT_NE(link, nullptr);
+            EXPECT_EQ(link->text, QString::fromUtf8(c.text));
+            EXPECT_EQ(link->linkText, QString::fromUtf8(c.linkText));
+            EXPECT_EQ(link->missing, c.missing);
+            EXPECT_EQ(link->resolution, c.resolution);
+            EXPECT_EQ(link->absolute, QString::fromUtf8(c.absolute));
+            EXPECT_EQ(link->key, QString::fromUtf8(c.key));
+            EXPECT_EQ(link->nofollow, c.nofollow);
+            EXPECT_EQ(link->mailtoEtc, c.mailtoEtc);
+            if (!c.missing) {
+                ASSERT_TRUE(link->url);
+                EXPECT_EQ(link->host, link->url->host());
+            }
+        }
+        EXPECT_EQ(work.nextLink(), nullptr);
+    }
+}
+
+TEST(PageExtractionTest, MetaRefreshTakesTheFirstHrefAndTheWalkGoesOnAfterIt)
+{
+    const QByteArray page = R"(<html><head><title>Moved</title>
+<meta http-equiv="refresh" content="0; url=next.html"></head><body>This page has moved.</body></html>)";
+    PageExtraction work(pageInput(page, QStringLiteral("http://site.test/start.html")));
+    work.run();
+    ASSERT_NE(work.parser(), nullptr);
+    ASSERT_TRUE(work.parser()->isMetaRefresh());
+    // The walk sees what a parser asked in the same order would give after the refresh's own href.
+    const std::unique_ptr<HlvnParser> direct = HlvnParser::initWithData(page, true, false, false, 0, false);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(work.metaRefreshHref(), direct->getNextHref());
+    for (std::optional<QString> href = direct->getNextHref(); href; href = direct->getNextHref()) {
+        const PageExtraction::Link *link = work.nextLink();
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->text, *href);
+    }
+    EXPECT_EQ(work.nextLink(), nullptr);
+}
+
+TEST(PageExtractionTest, ToleratedClimbAboveTheRootLosesItsDotDot)
+{
+    PageExtraction::Input in = pageInput(R"(<html><body><a href="http://site.test/x/../../y.html">c</a></body></html>)",
+                                         QStringLiteral("http://site.test/"));
+    in.tolerateUpADirectory = true;
+    PageExtraction work(std::move(in));
+    work.run();
+    const PageExtraction::Link *link = work.nextLink();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->absolute, QStringLiteral("http://site.test/y.html"));
+    EXPECT_EQ(link->toleratedFrom, QStringLiteral("http://site.test/x/../../y.html"));
+}
+
+TEST(PageExtractionTest, NoParserForAPageWithoutLinksAndTheBytesAreLetGo)
+{
+    PageExtraction work(pageInput(QByteArrayLiteral("<html><body>no links at all here</body></html>"),
+                                  QStringLiteral("http://site.test/")));
+    work.run();
+    EXPECT_EQ(work.parser(), nullptr);
+    EXPECT_EQ(work.linkCount(), 0u);
+    EXPECT_EQ(work.nextLink(), nullptr);
+    EXPECT_EQ(work.input().data, QByteArray());
+}
+
+} // namespace
