@@ -70,6 +70,24 @@ QString tight(const QString &text)
     return QString(text.constData(), text.size());
 }
 
+// Status texts and timestamps repeat from record to record: an equal text met lately is shared
+// instead of stored again. Each thread keeps its own few.
+QString sharedTight(const QString &text)
+{
+    constexpr size_t kKept = 8;
+    thread_local std::array<QString, kKept> recent;
+    thread_local size_t next = 0;
+    if (text.isEmpty())
+        return text;
+    for (const QString &kept : recent)
+        if (kept.size() == text.size() && kept == text)
+            return kept;
+    QString stored = tight(text);
+    recent[next] = stored;
+    next = (next + 1) % kKept;
+    return stored;
+}
+
 std::optional<QStringList> tight(const std::optional<QStringList> &list)
 {
     if (!list)
@@ -468,13 +486,13 @@ std::optional<StrictUrl> VaraZadorirUrl::parseLeniently(const QString &text)
 void VaraZadorirUrl::setStatus(const std::optional<QString> &value)
 {
     if (value)
-        status = tight(*value);
+        status = sharedTight(*value);
 }
 
 void VaraZadorirUrl::setTimestamp(const std::optional<QString> &value)
 {
     if (value)
-        timestamp = tight(*value);
+        timestamp = sharedTight(*value);
 }
 
 QString VaraZadorirUrl::getValidatorStatus() const { return factText(&PageFacts::validatorStatus); }

@@ -38,3 +38,20 @@ TEST(RecordTightText, StoredTextsKeepNoSpareRoom)
         EXPECT_LT(stored.capacity(), 100);
     }
 }
+
+TEST(RecordTightText, EqualStatusAndTimestampShareOneBuffer)
+{
+    VaraZadorirUrl::Ptr first = VaraZadorirUrl::initWithOwner(nullptr);
+    VaraZadorirUrl::Ptr second = VaraZadorirUrl::initWithOwner(nullptr);
+    first->setStatus(QString::fromLatin1("404 page not found"));
+    second->setStatus(QString::fromLatin1("404 page not found"));
+    first->setTimestamp(QString::fromLatin1("2026-12-17 22:00:00"));
+    second->setTimestamp(QString::fromLatin1("2026-12-17 22:00:00"));
+    EXPECT_EQ(second->getStatus(), QStringLiteral("404 page not found"));
+    EXPECT_TRUE(first->getStatus().isSharedWith(second->getStatus()));
+    EXPECT_TRUE(first->getTimestamp().isSharedWith(second->getTimestamp()));
+    // A different text stays apart and comes back as given.
+    second->setStatus(QString::fromLatin1("200 OK"));
+    EXPECT_EQ(second->getStatus(), QStringLiteral("200 OK"));
+    EXPECT_EQ(first->getStatus(), QStringLiteral("404 page not found"));
+}
