@@ -342,7 +342,7 @@ HS_AppDelegate::Page pageFromValues(VaraZadorirUrlOwner *owner, const QVariant (
 // Page lists are long: their values are gathered a block at a time on the pool's threads (reading
 // records, or the checked archive, from several threads at once is safe), and the records written or
 // made from them in order on this one.
-constexpr qsizetype kPageBlock = 2048;
+constexpr qsizetype kPageBlock = 8192;
 
 struct PageSlot {
     QVariant v[PageKeyCount];
