@@ -975,8 +975,20 @@ bool isPlainAsciiValue(const char *p, qint64 n)
     };
     if (spaceAt(0) || spaceAt(n - 1))
         return false;
+    // Eight bytes at a time: no high bit, and no byte equal to '&', CR or LF (a zero byte of the word
+    // XOR the repeated byte; the test is exact for "some byte is zero").
+    constexpr quint64 kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    auto hasZeroByte = [](quint64 w) { return (w - kOnes) & ~w & kHighs; };
+    qint64 i = 0;
+    for (; n - i >= 8; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & kHighs) | hasZeroByte(w ^ (kOnes * '&')) | hasZeroByte(w ^ (kOnes * '\r')) |
+            hasZeroByte(w ^ (kOnes * '\n')))
+            return false;
+    }
     unsigned char seen = 0;
-    for (qint64 i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(p[i]);
         seen |= c;
         if (c == '&' || c == '\r' || c == '\n')
@@ -1010,21 +1022,21 @@ QString separatedText(const QString &s)
         o += keep;
         lastWasKeptSpace = space & keep;
     };
-    // Eight characters at a time: a block without CR or LF whose spaces stand alone (and does not start
-    // with a space right after a kept one) comes out as it is.
+    // Eight characters at a time: with CR and LF made spaces, a block whose spaces stand alone (and does
+    // not start with a space right after a kept one) comes out as it is.
     const __m128i spaces = _mm_set1_epi16(' '), crs = _mm_set1_epi16('\r'), lfs = _mm_set1_epi16('\n');
     qsizetype i = from;
     for (; to - i >= 8; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        const unsigned spaceBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, spaces)));  // two per character
-        const unsigned breakBits =
-            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, crs), _mm_cmpeq_epi16(v, lfs))));
-        if (breakBits | (spaceBits & (spaceBits >> 2)) | ((spaceBits & 1u) & unsigned(lastWasKeptSpace))) {
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(v, crs), _mm_cmpeq_epi16(v, lfs));
+        const __m128i folded = _mm_or_si128(_mm_andnot_si128(breaks, v), _mm_and_si128(breaks, spaces));
+        const unsigned spaceBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(folded, spaces)));  // two per character
+        if ((spaceBits & (spaceBits >> 2)) | ((spaceBits & 1u) & unsigned(lastWasKeptSpace))) {
             for (qsizetype k = i; k < i + 8; ++k)
                 step(in[k]);
             continue;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), folded);
         o += 8;
         lastWasKeptSpace = (spaceBits >> 15) & 1u;
     }

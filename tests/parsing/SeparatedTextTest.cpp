@@ -60,3 +60,25 @@ TEST(SeparatedText, BlocksGiveTheSameAsOneCharacterAtATime)
         EXPECT_EQ(separated(bytes), reference(QString::fromLatin1(bytes))) << bytes.toHex().constData();
     }
 }
+
+// Values that need no decoding are recognised eight bytes at a time; a reference, a line break or a
+// non-ASCII byte anywhere in a block must still send the value through decoding.
+TEST(SeparatedText, ValuesNeedingDecodingAreNotTakenAsPlain)
+{
+    struct Case {
+        const char *bytes;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"abcdefgh&amp;ijklmnop", "abcdefgh&ijklmnop"},
+        {"abcdefg&lt;", "abcdefg<"},
+        {"abcdefghijklmno\r\npq", "abcdefghijklmnopq"},
+        {"abc\ndefghijkl", "abcdefghijkl"},
+        {"abcdefgh\xc3\xa9ijklmnop", "abcdefgh\xc3\xa9ijklmnop"},
+        {"/library/os.html#os.O_SHLOCK", "/library/os.html#os.O_SHLOCK"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HlvnParser::unescapedStringFromBuffer(c.bytes, qint32(qstrlen(c.bytes)), false, HsEncoding::UTF8),
+                  QString::fromUtf8(c.expected))
+            << c.bytes;
+}
