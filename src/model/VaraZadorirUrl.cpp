@@ -754,7 +754,10 @@ QList<bool> VaraZadorirUrl::getNofollowArray() const
 {
     if (!occurrences)
         return {};
-    return QList<bool>(occurrences->nofollow.cbegin(), occurrences->nofollow.cend());
+    QList<bool> flags;
+    flags.reserve(occurrences->nofollow.size());
+    occurrences->nofollow.forEach([&](quint32 flag) { flags.append(flag != 0); });
+    return flags;
 }
 
 int VaraZadorirUrl::getLinkCount() const

@@ -4,7 +4,6 @@
 #include "PackedIdList.h"
 #include "VaraZadorirUrl.h"
 
-#include <vector>
 
 // The occurrence lists of a record, parallel by index though not always of equal length (some kinds
 // of occurrence carry no nofollow flag, and saved data may restore the lists separately). The texts
@@ -13,7 +12,7 @@ struct VaraZadorirUrl::Occurrences {
     PackedIdList onPageName;
     PackedIdList onPageUrl;
     PackedIdList onPageLinkText;
-    std::vector<bool> nofollow;
+    PackedIdList nofollow;  // 1 for a nofollow occurrence, else 0; a run of equal flags takes a few bytes
     // The nofollow list was replaced by none: flags added later are not kept.
     bool nofollowMissing = false;
 

@@ -101,7 +101,7 @@ void VaraZadorirUrl::addNofollow(bool flag)
         return;
     makeOccurrenceLists();
     if (!occurrences->nofollowMissing)
-        occurrences->nofollow.push_back(flag);
+        occurrences->nofollow.append(flag ? 1 : 0);
 }
 
 void VaraZadorirUrl::setOnPageUrl(const std::optional<QStringList> &list)
@@ -126,7 +126,9 @@ void VaraZadorirUrl::setNoFollowArray(const std::optional<QList<bool>> &list)
 {
     makeOccurrenceLists();
     const QList<bool> flags = list.value_or(QList<bool>());
-    occurrences->nofollow.assign(flags.cbegin(), flags.cend());
+    occurrences->nofollow.clear();
+    for (const bool flag : flags)
+        occurrences->nofollow.append(flag ? 1 : 0);
     occurrences->nofollowMissing = !list.has_value();
 }
 
@@ -172,9 +174,9 @@ QString VaraZadorirUrl::onPageLinkTextAt(qsizetype index) const
 
 std::optional<bool> VaraZadorirUrl::nofollowAt(qsizetype index) const
 {
-    if (!occurrences || index < 0 || index >= qsizetype(occurrences->nofollow.size()))
+    if (!occurrences || index < 0 || index >= occurrences->nofollow.size())
         return std::nullopt;
-    return bool(occurrences->nofollow[static_cast<size_t>(index)]);
+    return occurrences->nofollow.at(index) != 0;
 }
 
 bool VaraZadorirUrl::appearsOn(const VaraZadorirUrl &page) const
@@ -267,14 +269,14 @@ QString VaraZadorirUrl::getOnPagesHTML() const
 
 int VaraZadorirUrl::isNofollow() const
 {
-    if (!occurrences || occurrences->nofollow.empty())
+    if (!occurrences || occurrences->nofollow.isEmpty())
         return 0;
-    const std::vector<bool> &flags = occurrences->nofollow;
-    const bool first = flags.front();
-    for (const bool flag : flags) {
-        if (flag != first)
-            return 2;
-    }
+    const PackedIdList &flags = occurrences->nofollow;
+    const quint32 first = flags.at(0);
+    bool mixed = false;
+    flags.forEach([&](quint32 flag) { mixed = mixed || flag != first; });
+    if (mixed)
+        return 2;
     return first ? 1 : 0;
 }
 
