@@ -25,7 +25,7 @@ namespace {
 
 constexpr quint64 kLowDiscSpace = 786432000ULL;
 // A page's links are resolved in parts of at least this many, on at most this many threads.
-constexpr size_t kLinksPerPart = 1024;
+constexpr size_t kLinksPerPart = 128;
 constexpr size_t kMaxParts = 8;
 
 // A URL made of a text: as written, else percent-encoded.
