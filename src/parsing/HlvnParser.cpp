@@ -1000,17 +1000,16 @@ bool isPlainAsciiValue(const char *p, qint64 n)
 // Trimmed of whitespace at both ends (as QString::trimmed), then CR and LF become spaces and one
 // left-to-right pass makes each pair of spaces one space: in a run of them the first, third, ... give
 // a space and the others are dropped. One pass into one new string.
-QString separatedText(const QString &s)
+QString separatedText(QString out)
 {
-    const QChar *chars = s.constData();
-    qsizetype from = 0, to = s.size();
-    while (from < to && chars[from].isSpace())
-        ++from;
-    while (to > from && chars[to - 1].isSpace())
-        --to;
-    QString out(to - from, Qt::Uninitialized);
-    const char16_t *in = reinterpret_cast<const char16_t *>(chars);
+    // In place: the output never gets ahead of the input. (A shared text is copied first.)
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *in = begin;
+    qsizetype from = 0, to = out.size();
+    while (from < to && QChar(in[from]).isSpace())
+        ++from;
+    while (to > from && QChar(in[to - 1]).isSpace())
+        --to;
     char16_t *o = begin;
     bool lastWasKeptSpace = false;
     auto step = [&](char16_t c) __attribute__((always_inline)) {
@@ -1058,8 +1057,12 @@ QString HlvnParser::unescapedStringFromBuffer(const char *buffer, qint32 length,
     std::optional<QString> decoded = decodeBytes(buffer, length, encoding, cutAtLimit, true);
     if (!decoded)
         return QString(QLatin1String(""));
-    if (returnsAreSeparators)
-        return separatedText(unescapeEntities(*decoded));
+    if (returnsAreSeparators) {
+        // Without a '&' the text needs no unescaping, and goes on unshared so that it is folded in place.
+        if (decoded->contains(u'&'))
+            return separatedText(unescapeEntities(*decoded));
+        return separatedText(std::move(*decoded));
+    }
     QString s = unescapeEntities(*decoded).trimmed();
     if (s.contains(u'\r'))
         s.remove(u'\r');
