@@ -87,9 +87,10 @@ void PackedIdList::reserveFor(quint32 bytes, quint32 marks)
 {
     if (quint64(capacity) >= quint64(used) + bytes + marks)
         return;
-    // Grow by a quarter: most lists stop growing early and stay as they are.
+    // Grow by an eighth: the room kept for growth stays with the record as long as the crawl does,
+    // and realloc often grows the block in place.
     const quint64 wanted = quint64(used) + bytes + marks;
-    quint64 grown = quint64(capacity) + capacity / 4 + 16;
+    quint64 grown = quint64(capacity) + capacity / 8 + 16;
     if (grown < wanted)
         grown = wanted;
     if (grown > 0xffffffffu)
