@@ -342,7 +342,7 @@ HS_AppDelegate::Page pageFromValues(VaraZadorirUrlOwner *owner, const QVariant (
 // Page lists are long: their values are gathered a block at a time on the pool's threads (reading
 // records, or the checked archive, from several threads at once is safe), and the records written or
 // made from them in order on this one.
-constexpr qsizetype kPageBlock = 8192;
+constexpr qsizetype kPageBlock = 2048;
 
 struct PageSlot {
     QVariant v[PageKeyCount];
@@ -359,7 +359,7 @@ std::optional<KeyedArchiveWriter::Ref> writePages(KeyedArchiveWriter &writer, co
     for (int k = 0; k < PageKeyCount; ++k)
         keyRefs[k] = writer.string(keys.names[k]);
     const KeyedArchiveWriter::Ref list = writer.reserve();
-    std::vector<KeyedArchiveWriter::Ref> pages, pageKeyRefs, pageValueRefs;
+    std::vector<KeyedArchiveWriter::Ref> pages, pageKeyRefs, pageValueRefs, members;
     pages.reserve(size_t(collection.size()));
     std::vector<PageSlot> block(size_t(std::min(kPageBlock, collection.size())));
     KeyedArchiveWriter::TextBatch texts;
@@ -375,8 +375,13 @@ std::optional<KeyedArchiveWriter::Ref> writePages(KeyedArchiveWriter &writer, co
             if (!collection.at(start + j))
                 continue;
             for (int k : keys.sorted) {
-                if (block[size_t(j)].v[k].typeId() == QMetaType::QString)
-                    texts.append(*static_cast<const QString *>(block[size_t(j)].v[k].constData()));
+                const QVariant &value = block[size_t(j)].v[k];
+                if (value.typeId() == QMetaType::QString) {
+                    texts.append(*static_cast<const QString *>(value.constData()));
+                } else if (value.typeId() == QMetaType::QStringList) {
+                    for (const QString &member : *static_cast<const QStringList *>(value.constData()))
+                        texts.append(member);
+                }
             }
         }
         writer.lookAhead(texts);
@@ -394,6 +399,17 @@ std::optional<KeyedArchiveWriter::Ref> writePages(KeyedArchiveWriter &writer, co
                 if (v[k].typeId() == QMetaType::QString) {
                     pageKeyRefs.push_back(keyRefs[k]);
                     pageValueRefs.push_back(writer.string(texts, text++));
+                    continue;
+                }
+                if (v[k].typeId() == QMetaType::QStringList) {
+                    // An array of texts, made as the writer makes one from the list.
+                    const KeyedArchiveWriter::Ref array = writer.reserve();
+                    members.clear();
+                    for (qsizetype m = 0; m < static_cast<const QStringList *>(v[k].constData())->size(); ++m)
+                        members.push_back(writer.string(texts, text++));
+                    writer.setArray(array, members);
+                    pageKeyRefs.push_back(keyRefs[k]);
+                    pageValueRefs.push_back(array);
                     continue;
                 }
                 const std::optional<KeyedArchiveWriter::Ref> value = writer.value(v[k], 4);
