@@ -339,8 +339,28 @@ QString URLEncoding::encodedURLString(const QString &text)
     return result;
 }
 
+namespace {
+
+// A URL text that decoding gives back unchanged: printable ASCII without escapes, user info, white
+// space or an ACE label, not ending in an empty fragment. Most links of a page are such texts.
+bool decodesToItself(const QString &text)
+{
+    if (text.isEmpty() || text.endsWith(u'#'))
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u <= 0x20 || u >= 0x7F || u == u'%' || u == u'@')
+            return false;
+    }
+    return !text.contains(kAcePrefix, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 QString URLEncoding::decodedURLString(const QString &text)
 {
+    if (decodesToItself(text))
+        return text;
     const Parts parts = URLParts(text);
     QString result = parts.scheme + parts.delim;
     if (parts.username) {

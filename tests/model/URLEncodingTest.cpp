@@ -128,6 +128,12 @@ TEST(URLEncodingTest, DecodedURLStringGivesTheReadableForm)
         // The host is not percent-decoded.
         {u"http://h%2Eom/", u"http://h%2Eom/"},
         {u"", u""},
+        // Plain ASCII texts come back as they are, except where the parts drop something.
+        {u"http://h.com/a/b.html?q=1&r=2#sec-1", u"http://h.com/a/b.html?q=1&r=2#sec-1"},
+        {u"http://h.com/a#", u"http://h.com/a"},
+        {u"http://h.com/a#x\ny", u"http://h.com/a#x"},
+        {u" http://h.com/a b", u"http://h.com/a b"},
+        {u"http://u:p:q@h.com@x/", u"http://u:p@h.com/"},
     };
     for (const auto &row : rows) {
         const QString text = QString::fromUtf16(row.text);
