@@ -7,19 +7,23 @@
 
 PackedIdList::~PackedIdList()
 {
-    std::free(block);
+    if (capacity)
+        std::free(store.heap);
 }
 
 PackedIdList::PackedIdList(const PackedIdList &other)
     : used(other.used), count(other.count), runs(other.runs), lastId(other.lastId), lastRunAt(other.lastRunAt)
 {
-    const quint32 marks = markCount() * kMarkBytes;
-    if (other.block && count > 0) {
-        // The copy is made tight: marks right behind the coded runs.
-        resize(used + marks);
-        std::memcpy(block, other.block, used);
-        std::memcpy(block + capacity - marks, other.block + other.capacity - marks, marks);
+    if (!other.capacity) {
+        store = other.store;
+        return;
     }
+    // The copy is made tight: marks right behind the coded runs.
+    const quint32 marks = storedMarks() * kMarkBytes;
+    resize(used + marks);
+    std::memcpy(data(), other.store.heap, used);
+    if (marks)
+        std::memcpy(store.heap + capacity - marks, other.store.heap + other.capacity - marks, marks);
 }
 
 PackedIdList &PackedIdList::operator=(const PackedIdList &other)
@@ -32,7 +36,7 @@ PackedIdList &PackedIdList::operator=(const PackedIdList &other)
 }
 
 PackedIdList::PackedIdList(PackedIdList &&other) noexcept
-    : block(std::exchange(other.block, nullptr)), used(std::exchange(other.used, 0)),
+    : store(std::exchange(other.store, Storage{nullptr})), used(std::exchange(other.used, 0)),
       capacity(std::exchange(other.capacity, 0)), count(std::exchange(other.count, 0)),
       runs(std::exchange(other.runs, 0)), lastId(std::exchange(other.lastId, 0)),
       lastRunAt(std::exchange(other.lastRunAt, 0))
@@ -42,8 +46,9 @@ PackedIdList::PackedIdList(PackedIdList &&other) noexcept
 PackedIdList &PackedIdList::operator=(PackedIdList &&other) noexcept
 {
     if (this != &other) {
-        std::free(block);
-        block = std::exchange(other.block, nullptr);
+        if (capacity)
+            std::free(store.heap);
+        store = std::exchange(other.store, Storage{nullptr});
         used = std::exchange(other.used, 0);
         capacity = std::exchange(other.capacity, 0);
         count = std::exchange(other.count, 0);
@@ -56,40 +61,62 @@ PackedIdList &PackedIdList::operator=(PackedIdList &&other) noexcept
 
 quint32 PackedIdList::markOffset(quint32 k) const
 {
+    if (k == 0)
+        return 0;
     quint32 offset;
-    std::memcpy(&offset, block + capacity - kMarkBytes * (k + 1), 4);
+    std::memcpy(&offset, store.heap + capacity - kMarkBytes * k, 4);
     return offset;
 }
 
 quint32 PackedIdList::markIndex(quint32 k) const
 {
+    if (k == 0)
+        return 0;
     quint32 index;
-    std::memcpy(&index, block + capacity - kMarkBytes * (k + 1) + 4, 4);
+    std::memcpy(&index, store.heap + capacity - kMarkBytes * k + 4, 4);
     return index;
 }
 
 void PackedIdList::resize(quint32 newCapacity)
 {
-    // Without a block there are no marks to keep yet.
-    const quint32 marks = block ? markCount() * kMarkBytes : 0;
+    const quint32 marks = storedMarks() * kMarkBytes;
+    if (newCapacity <= kInlineBytes && marks == 0) {
+        // Back in place: the runs fit where the block's address was.
+        if (capacity) {
+            quint8 *heap = store.heap;
+            std::memcpy(store.local, heap, used);
+            std::free(heap);
+            capacity = 0;
+        }
+        return;
+    }
+    if (!capacity) {
+        quint8 *heap = static_cast<quint8 *>(std::malloc(newCapacity));
+        if (!heap)
+            throw std::bad_alloc();
+        std::memcpy(heap, store.local, used);
+        store.heap = heap;
+        capacity = newCapacity;
+        return;
+    }
     if (marks > 0 && newCapacity < capacity)
-        std::memmove(block + newCapacity - marks, block + capacity - marks, marks);
-    quint8 *grown = static_cast<quint8 *>(std::realloc(block, newCapacity));
+        std::memmove(store.heap + newCapacity - marks, store.heap + capacity - marks, marks);
+    quint8 *grown = static_cast<quint8 *>(std::realloc(store.heap, newCapacity));
     if (!grown)
         throw std::bad_alloc();
     if (marks > 0 && newCapacity > capacity)
         std::memmove(grown + newCapacity - marks, grown + capacity - marks, marks);
-    block = grown;
+    store.heap = grown;
     capacity = newCapacity;
 }
 
 void PackedIdList::reserveFor(quint32 bytes, quint32 marks)
 {
-    if (quint64(capacity) >= quint64(used) + bytes + marks)
+    const quint64 wanted = quint64(used) + bytes + marks;
+    if (wanted <= (capacity ? capacity : (marks ? 0 : kInlineBytes)))
         return;
     // Grow by an eighth: the room kept for growth stays with the record as long as the crawl does,
     // and realloc often grows the block in place.
-    const quint64 wanted = quint64(used) + bytes + marks;
     quint64 grown = quint64(capacity) + capacity / 8 + 16;
     if (grown < wanted)
         grown = wanted;
@@ -100,22 +127,23 @@ void PackedIdList::reserveFor(quint32 bytes, quint32 marks)
 
 void PackedIdList::writeVarint(quint64 value)
 {
+    quint8 *out = data();
     while (value >= 0x80) {
-        block[used++] = static_cast<quint8>(value | 0x80);
+        out[used++] = static_cast<quint8>(value | 0x80);
         value >>= 7;
     }
-    block[used++] = static_cast<quint8>(value);
+    out[used++] = static_cast<quint8>(value);
 }
 
 void PackedIdList::append(quint32 id)
 {
     if (count == 0xffffffffu)
         throw std::bad_alloc();
-    const quint32 marks = markCount() * kMarkBytes;
+    const quint32 marks = storedMarks() * kMarkBytes;
     if (count > 0 && id == lastId) {
         // The last run grows: its head gains the repeated flag (same length), its count is rewritten.
         reserveFor(5, marks);
-        const quint8 *p = block + lastRunAt;
+        const quint8 *p = data() + lastRunAt;
         const quint64 head = readVarint(p);
         const quint32 repeats = (head & 1) ? static_cast<quint32>(readVarint(p)) + 2 : 1;
         used = lastRunAt;
@@ -125,10 +153,11 @@ void PackedIdList::append(quint32 id)
         return;
     }
     const bool whole = runs % kStride == 0;
+    const bool marked = whole && runs > 0;
     const quint32 base = whole ? id : zigzag(id - lastId);
-    reserveFor(5, marks + (whole ? kMarkBytes : 0));
-    if (whole) {
-        quint8 *mark = block + capacity - marks - kMarkBytes;
+    reserveFor(5, marks + (marked ? kMarkBytes : 0));
+    if (marked) {
+        quint8 *mark = store.heap + capacity - marks - kMarkBytes;
         std::memcpy(mark, &used, 4);
         std::memcpy(mark + 4, &count, 4);
     }
@@ -153,7 +182,7 @@ quint32 PackedIdList::at(qsizetype index) const
         else
             hi = mid;
     }
-    const quint8 *p = block + markOffset(lo);
+    const quint8 *p = data() + markOffset(lo);
     quint32 first = markIndex(lo);
     quint32 value = 0;
     for (quint32 run = lo * kStride;; ++run) {
@@ -167,8 +196,9 @@ quint32 PackedIdList::at(qsizetype index) const
 
 void PackedIdList::clear()
 {
-    std::free(block);
-    block = nullptr;
+    if (capacity)
+        std::free(store.heap);
+    store = Storage{nullptr};
     used = 0;
     capacity = 0;
     count = 0;
@@ -179,11 +209,9 @@ void PackedIdList::clear()
 
 void PackedIdList::squeeze()
 {
-    const quint32 tight = used + markCount() * kMarkBytes;
-    if (tight == 0) {
-        clear();
+    if (!capacity)
         return;
-    }
+    const quint32 tight = used + storedMarks() * kMarkBytes;
     if (tight < capacity)
         resize(tight);
 }

@@ -7,7 +7,9 @@
 // row written once with its count: ids that repeat or grow slowly (the pages a link occurs on, met
 // in crawl order) take a byte or two for each change. Every 32nd run is written whole and its offset
 // and first index kept, so at() decodes at most 31 runs after a binary search.
-// One heap block holds both: the coded runs grow from its front, the offsets from its back.
+// One heap block holds both: the coded runs grow from its front, the offsets from its back. A list
+// whose runs fit in eight bytes (one id, or one id repeated) needs no block: they sit in place of
+// the block's address. The first run's offset and index are 0 and never stored.
 class PackedIdList {
 public:
     PackedIdList() = default;
@@ -32,7 +34,7 @@ public:
     template <typename F>
     void forEach(F &&visit) const
     {
-        const quint8 *p = block;
+        const quint8 *p = data();
         quint32 previous = 0;
         for (quint32 run = 0; run < runs; ++run) {
             quint32 repeats;
@@ -65,18 +67,27 @@ private:
         repeats = (head & 1) ? static_cast<quint32>(readVarint(p)) + 2 : 1;
         return (run % kStride == 0) ? base : previous + unzigzag(base);
     }
-    quint32 markCount() const { return (runs + kStride - 1) / kStride; }
+    static constexpr quint32 kInlineBytes = 8;
+    const quint8 *data() const { return capacity ? store.heap : store.local; }
+    quint8 *data() { return capacity ? store.heap : store.local; }
+    // Marks written in the block: one for every kStride-th run but the first.
+    quint32 storedMarks() const { return runs == 0 ? 0 : (runs - 1) / kStride; }
+    quint32 markCount() const { return storedMarks() + (runs ? 1 : 0); }
     quint32 markOffset(quint32 k) const;
     quint32 markIndex(quint32 k) const;
     void writeVarint(quint64 value);
     // Room for bytes more coded data and the marks, growing the block when needed.
     void reserveFor(quint32 bytes, quint32 marks);
-    // Moves the block to newCapacity bytes, the marks staying at its back.
+    // Moves the runs to a heap block of newCapacity bytes, the marks staying at its back; none of
+    // them when they fit in place.
     void resize(quint32 newCapacity);
 
-    quint8 *block = nullptr;
+    union Storage {
+        quint8 *heap;
+        quint8 local[kInlineBytes];
+    } store = {nullptr};
     quint32 used = 0;      // bytes of coded runs at the front
-    quint32 capacity = 0;  // bytes of the block
+    quint32 capacity = 0;  // bytes of the heap block; 0 while the runs sit in store.local
     quint32 count = 0;     // ids
     quint32 runs = 0;
     quint32 lastId = 0;

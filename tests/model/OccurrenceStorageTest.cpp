@@ -114,6 +114,46 @@ TEST(PackedIdList, RepeatedIdsComeBackInPlace)
     EXPECT_LT(same.heapBytes(), 32);
 }
 
+TEST(PackedIdList, ShortListsMoveBetweenPlaceAndBlock)
+{
+    // Ids of one to five bytes, so that lists cross the eight bytes kept in place at every length.
+    const quint32 sizes[] = {5, 300, 70000, 20000000, 0xf0000000u};
+    for (quint32 n = 0; n <= 12; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<quint32> ids;
+        for (quint32 i = 0; i < n; ++i)
+            ids.push_back(sizes[(i * 3 + n) % 5] + (i % 2));
+        PackedIdList list;
+        for (quint32 id : ids)
+            list.append(id);
+        EXPECT_EQ(decoded(list), ids);
+        list.squeeze();
+        EXPECT_EQ(decoded(list), ids);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            EXPECT_EQ(list.at(qsizetype(i)), ids[i]) << "at " << i;
+        }
+        PackedIdList copy(list);
+        copy.append(0xffffffffu);
+        copy.append(0xffffffffu);
+        std::vector<quint32> longer = ids;
+        longer.push_back(0xffffffffu);
+        longer.push_back(0xffffffffu);
+        EXPECT_EQ(decoded(copy), longer);
+        EXPECT_EQ(decoded(list), ids);
+        PackedIdList moved(std::move(copy));
+        moved.squeeze();
+        EXPECT_EQ(decoded(moved), longer);
+        EXPECT_EQ(moved.last(), 0xffffffffu);
+    }
+    // One id, however often repeated, needs no heap block.
+    PackedIdList flags;
+    for (int i = 0; i < 5000; ++i)
+        flags.append(0);
+    flags.squeeze();
+    EXPECT_EQ(flags.heapBytes(), 0);
+    EXPECT_EQ(flags.at(4999), 0u);
+}
+
 TEST(PackedIdList, CopiesAndMovesKeepEveryId)
 {
     std::vector<quint32> ids;
