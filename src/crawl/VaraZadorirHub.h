@@ -416,7 +416,7 @@ private:
     enum class ExtractStep { Tail, Done };
     ExtractStep applyExtraction(const Record &page, PageExtraction &extraction);
     void extractionTail(const Record &page);
-    void walkLinks(const Record &page, HlvnParser &parser, PageExtraction &extraction, const StrictUrl &base,
+    void walkLinks(const Record &page, HlvnParser &parser, PageExtraction &extraction,
                    const PageExtraction::Link *first);
     Record newLinkRecord(const Record &page, const QString &absolute, bool internal, const QString &linkText,
                          const std::optional<QString> &pageTitle, const QString *decoded = nullptr);

@@ -276,7 +276,6 @@ VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtraction(const Record &page, 
         page->setHeadContainsNoFollow(parser->getHeadContainsNofollow());
         page->setHeadContainsNoIndex(parser->getHeadContainsNoindex());
     }
-    const StrictUrl &base = *extraction.base();
 
     // Page facts, canonical, page store and links.
     const PageExtraction::Link *link = nullptr;
@@ -304,7 +303,7 @@ VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtraction(const Record &page, 
         storeInPageStore(page, *parser);
     if (page->getDistanceFromHome() < controlInteger(CrawlControl::levelsLimitField) &&
         getCount() < controlInteger(CrawlControl::linksLimitField))
-        walkLinks(page, *parser, extraction, base, link);
+        walkLinks(page, *parser, extraction, link);
 
     if (!pdf) {
         if (hsLogEnabled(3))
@@ -483,7 +482,7 @@ VaraZadorirHub::Record VaraZadorirHub::newLinkRecord(const Record &page, const Q
 }
 
 void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtraction &extraction,
-                               const StrictUrl &base, const PageExtraction::Link *link)
+                               const PageExtraction::Link *link)
 {
     const QString effective = page->getActualLinkUrl();
     const std::optional<QString> pageName = parser.getTitle();
@@ -497,7 +496,6 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
     const bool log3 = hsLogEnabled(3);
     const KnownLinkRules rules = knownLinkRules();
     qsizetype entryIndex[2] = {-1, -1};
-    Q_UNUSED(base);
 
     const auto noteInsecure = [&](int type, const QString &absolute) {
         qsizetype &index = entryIndex[type];
