@@ -27,6 +27,8 @@ constexpr quint64 kLowDiscSpace = 786432000ULL;
 // A page's links are resolved in parts of at least this many, on at most this many threads.
 constexpr size_t kLinksPerPart = 128;
 constexpr size_t kMaxParts = 8;
+// Threads that parse pages: a few keep up with the request slots; each more costs a memory arena.
+constexpr int kExtractionThreads = 4;
 
 // A URL made of a text: as written, else percent-encoded.
 std::optional<StrictUrl> urlOf(const QString &text)
@@ -155,7 +157,7 @@ void VaraZadorirHub::extractLinks(const Record &page)
 
         if (!extractionPool) {
             extractionPool = std::make_unique<QThreadPool>();
-            extractionPool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+            extractionPool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kExtractionThreads));
             // A short-lived pool thread would be made again for nearly every page.
             extractionPool->setExpiryTimeout(-1);
         }
