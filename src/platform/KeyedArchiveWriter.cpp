@@ -138,8 +138,9 @@ void KeyedArchiveWriter::lookAhead(TextBatch &batch)
 {
     const size_t n = batch.texts_.size();
     batch.hashes_.resize(n);
-    batch.found_.resize(n);
+    batch.where_.resize(n);
     batch.byShard_.resize(shards_.size());
+    batch.found_.resize(shards_.size());
     for (std::vector<quint32> &list : batch.byShard_)
         list.clear();
     // Small batches are not worth the threads.
@@ -156,16 +157,21 @@ void KeyedArchiveWriter::lookAhead(TextBatch &batch)
         QtConcurrent::blockingMap(runs, hashRun);
     else
         std::for_each(runs.begin(), runs.end(), hashRun);
-    for (size_t i = 0; i < n; ++i)
-        batch.byShard_[shardOf(batch.hashes_[i])].push_back(quint32(i));
+    for (size_t i = 0; i < n; ++i) {
+        const size_t s = shardOf(batch.hashes_[i]);
+        batch.where_[i] = {quint32(s), quint32(batch.byShard_[s].size())};
+        batch.byShard_[s].push_back(quint32(i));
+    }
     // Each shard's texts in the batch's order, so that a text new to the writer is added once.
     std::vector<size_t> shardNumbers(shards_.size());
     for (size_t s = 0; s < shardNumbers.size(); ++s)
         shardNumbers[s] = s;
     auto findShard = [&](size_t s) {
         TextShard &shard = shards_[s];
+        std::vector<quint32> &found = batch.found_[s];
+        found.clear();
         for (quint32 i : batch.byShard_[s])
-            batch.found_[i] = {quint32(s), shard.find(*batch.texts_[i], batch.hashes_[i])};
+            found.push_back(shard.find(*batch.texts_[i], batch.hashes_[i]));
     };
     if (parallel)
         QtConcurrent::blockingMap(shardNumbers, findShard);
@@ -175,8 +181,8 @@ void KeyedArchiveWriter::lookAhead(TextBatch &batch)
 
 KeyedArchiveWriter::Ref KeyedArchiveWriter::string(const TextBatch &batch, size_t i)
 {
-    const auto [s, text] = batch.found_[i];
-    return placed(shards_[s], text);
+    const auto [s, at] = batch.where_[i];
+    return placed(shards_[s], batch.found_[s][at]);
 }
 
 KeyedArchiveWriter::Ref KeyedArchiveWriter::keyString(const QString &text)

@@ -43,8 +43,11 @@ public:
         friend class KeyedArchiveWriter;
         std::vector<const QString *> texts_;
         std::vector<size_t> hashes_;
-        std::vector<std::pair<quint32, quint32>> found_;   // shard, text in the shard
+        std::vector<std::pair<quint32, quint32>> where_;   // shard, place in the shard's lists
+        // Per shard: the batch's texts in it, and what each is in the shard (each thread writes its
+        // own list, not entries next to another thread's).
         std::vector<std::vector<quint32>> byShard_;
+        std::vector<std::vector<quint32>> found_;
     };
     void lookAhead(TextBatch &batch);
     Ref string(const TextBatch &batch, size_t i);
