@@ -1,0 +1,106 @@
+#include "CrawlTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A page's links are made on a worker and applied here later, in the order the pages came; a stop or
+// a new list applies what is pending first.
+class HubExtractionTest : public ::testing::Test {
+protected:
+    HubExtractionTest()
+    {
+        controls.setValue(CrawlControl::linksLimitField, QStringLiteral("1000"));
+        controls.setValue(CrawlControl::levelsLimitField, QStringLiteral("10"));
+        controls.setValue(CrawlControl::numberOfThreads, 0);
+        hub.setControls(&controls);
+        hub.setDomains({QStringLiteral("site.test")});
+    }
+
+    // A fetched page of the crawl list holding the HTML, with its request slot taken.
+    VaraZadorirUrl::Ptr fetchedPage(const QString &url, const QByteArray &html)
+    {
+        VaraZadorirUrl::Ptr page = VaraZadorirUrl::initWithOwner(&hub);
+        page->setIsInternal(true);
+        page->setLinkUrl(url, false);
+        page->setIsHTML(true);
+        page->setStatus(QStringLiteral("200 no error"));
+        page->connectionDidReceiveData(nullptr, html);
+        hub.add(page);
+        return page;
+    }
+
+    static void pumpUntil(const std::function<bool()> &condition)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+    }
+
+    QStringList listUrls() const
+    {
+        QStringList urls;
+        for (int n = 0; n < hub.getCount(); ++n)
+            urls << hub.getnthRecord(n)->getLinkUrlForTesting();
+        return urls;
+    }
+
+    CrawlControlValues controls;
+    VaraZadorirHub hub;
+};
+
+const QByteArray kFirst = R"(<html><head><title>One</title></head><body>
+<a href="/a.html">a</a><a href="/b.html">b</a></body></html>)";
+const QByteArray kSecond = R"(<html><head><title>Two</title></head><body>
+<a href="/c.html">c</a><a href="/a.html">a again</a></body></html>)";
+
+TEST_F(HubExtractionTest, PagesApplyInArrivalOrderWhenTheirFetchesEndedFirst)
+{
+    const auto first = fetchedPage(QStringLiteral("http://site.test/one.html"), kFirst);
+    const auto second = fetchedPage(QStringLiteral("http://site.test/two.html"), kSecond);
+    hub.extractLinks(first);
+    hub.extractLinks(second);
+    // The fetches say they are done before the links are in.
+    hub.threadHasFinished(first);
+    hub.threadHasFinished(second);
+    pumpUntil([&] { return hub.getCount() == 5; });
+    EXPECT_EQ(listUrls(), (QStringList{"http://site.test/one.html", "http://site.test/two.html",
+                                       "http://site.test/a.html", "http://site.test/b.html",
+                                       "http://site.test/c.html"}));
+    EXPECT_EQ(first->getLinkPageTitle(), QStringLiteral("One"));
+    EXPECT_EQ(second->getLinkPageTitle(), QStringLiteral("Two"));
+    // "a.html" is on both pages, in the order the pages came.
+    EXPECT_EQ(hub.getVaraZadorirUrlWithUrl(QStringLiteral("http://site.test/a.html"))->getOnpagecount(), 2);
+}
+
+TEST_F(HubExtractionTest, StopAndANewListApplyThePendingPagesFirst)
+{
+    for (const bool byStop : {true, false}) {
+        SCOPED_TRACE(byStop ? "stop" : "clear");
+        hub.clear();
+        const auto page = fetchedPage(QStringLiteral("http://site.test/one.html"), kFirst);
+        hub.extractLinks(page);
+        if (byStop) {
+            hub.fullStop();
+            // No event loop turn: the links are in as soon as the stop returns.
+            EXPECT_EQ(hub.getCount(), 3);
+            EXPECT_EQ(page->getLinkPageTitle(), QStringLiteral("One"));
+        } else {
+            hub.clear();
+            EXPECT_EQ(hub.getCount(), 0);
+            // Nothing of the old list comes back later.
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(hub.getCount(), 0);
+        }
+    }
+}
+
+} // namespace
