@@ -1684,15 +1684,16 @@ void HlvnParser::bodyPass(PassState &s)
                 return nullptr;
             }
         }
-        const bool srcWatch = (!isSOC || inScriptTag) && (inImage || inFrame || inScriptTag) && !inSrcValue;
-        if ((srcWatch && srcRec) || (inComment && s.commentEndRec))
-            return nullptr;
-        // A quiet '/' resets a completed "<script" recogniser: that tag's slashes all take a look.
-        if (inTag && (selfCloseRec || styleEndRec || scriptStartRec == 7))
-            return nullptr;
-        const bool hrefWatch = !isSOC && (inAnchor || inArea || inLinkTag) && !inHrefValue;
-        const bool formWatch = !isSOC && inForm && !inActionValue;
-        if (!isSOC && (altRec || s.nofollowRec || (formWatch && actionRec) || (hrefWatch && hrefRec)))
+        // These tests are many and rarely decide anything: bitwise operators, no branch for each.
+        // (A quiet '/' resets a completed "<script" recogniser: that tag's slashes all take a look.)
+        const bool open = !isSOC;
+        const bool srcWatch = (open | inScriptTag) & (inImage | inFrame | inScriptTag) & (!inSrcValue);
+        const bool hrefWatch = open & (inAnchor | inArea | inLinkTag) & (!inHrefValue);
+        const bool formWatch = open & inForm & (!inActionValue);
+        const bool tagBusy = ((selfCloseRec | styleEndRec) != 0) | (scriptStartRec == 7);
+        const bool openBusy = ((altRec | s.nofollowRec) != 0) | (formWatch & (actionRec != 0)) |
+                              (hrefWatch & (hrefRec != 0));
+        if ((srcWatch & (srcRec != 0)) | (inComment & (s.commentEndRec != 0)) | (inTag & tagBusy) | (open & openBusy))
             return nullptr;
         return byteClasses(inTag, formWatch, srcWatch, !isSOC, inComment, hrefWatch);
     };
@@ -1779,7 +1780,7 @@ void HlvnParser::bodyPass(PassState &s)
 
     while (counter != l) {
         if (matters) {
-            const bool hrefWatched = !isSOC && (inAnchor || inArea || inLinkTag) && !inHrefValue;
+            const bool hrefWatched = (!isSOC) & (inAnchor | inArea | inLinkTag) & (!inHrefValue);  // no branches
             // A marked byte or a first letter: answers true when the fast path goes on with it.
             auto passes = [&](unsigned char c, unsigned char cls) __attribute__((always_inline)) -> bool {
                 if ((cls & (kMarked | kSlash)) && !markedButQuiet(c, hrefWatched))
