@@ -131,8 +131,15 @@ void PageExtraction::resolve(size_t begin, size_t end)
                 link.resolution = Resolution::Failed;
         }
         if (url && !link.missing) {
-            link.url = upADirectory(*url, in.tolerateUpADirectory, &link.toleratedFrom);
-            link.absolute = link.url->absoluteString();
+            // Most addresses climb nothing: their text is made once.
+            QString absolute = url->absoluteString();
+            if (absolute.contains(u"/../")) {
+                link.url = upADirectory(*url, in.tolerateUpADirectory, &link.toleratedFrom);
+                absolute = link.url->absoluteString();
+            } else {
+                link.url = std::move(url);
+            }
+            link.absolute = std::move(absolute);
             link.decoded = URLEncoding::decodedURLString(link.absolute);
             link.host = link.url->host();
             link.key = VaraZadorirHub::knownLinkKey(link.decoded);
