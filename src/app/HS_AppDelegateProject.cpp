@@ -344,6 +344,10 @@ HS_AppDelegate::Page pageFromValues(VaraZadorirUrlOwner *owner, const QVariant (
 // made from them in order on this one.
 constexpr qsizetype kPageBlock = 2048;
 
+// A long list goes in larger blocks, so that the threads meet fewer times (each meeting waits for the
+// slowest thread); a block stays small enough that its values do not take much memory.
+qsizetype blockSize(qsizetype count) { return std::clamp<qsizetype>(count / 8, kPageBlock, 8 * kPageBlock); }
+
 struct PageSlot {
     QVariant v[PageKeyCount];
     HS_AppDelegate::Page page;   // made on the pool, when that is the same as making it here
@@ -361,10 +365,11 @@ std::optional<KeyedArchiveWriter::Ref> writePages(KeyedArchiveWriter &writer, co
     const KeyedArchiveWriter::Ref list = writer.reserve();
     std::vector<KeyedArchiveWriter::Ref> pages, pageKeyRefs, pageValueRefs, members;
     pages.reserve(size_t(collection.size()));
-    std::vector<PageSlot> block(size_t(std::min(kPageBlock, collection.size())));
+    const qsizetype blockPages = blockSize(collection.size());
+    std::vector<PageSlot> block(size_t(std::min(blockPages, collection.size())));
     KeyedArchiveWriter::TextBatch texts;
-    for (qsizetype start = 0; start < collection.size(); start += kPageBlock) {
-        const qsizetype n = std::min(kPageBlock, collection.size() - start);
+    for (qsizetype start = 0; start < collection.size(); start += blockPages) {
+        const qsizetype n = std::min(blockPages, collection.size() - start);
         QtConcurrent::blockingMap(block.begin(), block.begin() + n, [&](PageSlot &slot) {
             if (const HS_AppDelegate::Page &page = collection.at(start + (&slot - block.data())))
                 pageValues(*page, slot.v);
@@ -482,9 +487,10 @@ HS_AppDelegate::PageList HS_AppDelegate::createCollectionFromArchive(const Keyed
     const bool trimsNothing = !shouldIgnoreSessid() && !shouldIgnoreSlash();
     PageList pages;
     pages.reserve(count);
-    std::vector<PageSlot> block(size_t(std::min(kPageBlock, count)));
-    for (qsizetype start = 0; start < count; start += kPageBlock) {
-        const qsizetype n = std::min(kPageBlock, count - start);
+    const qsizetype blockPages = blockSize(count);
+    std::vector<PageSlot> block(size_t(std::min(blockPages, count)));
+    for (qsizetype start = 0; start < count; start += blockPages) {
+        const qsizetype n = std::min(blockPages, count - start);
         QtConcurrent::blockingMap(block.begin(), block.begin() + n, [&](PageSlot &slot) {
             for (QVariant &value : slot.v)
                 value = QVariant();
@@ -585,12 +591,13 @@ std::optional<KeyedArchiveWriter::Ref> writeMatches(KeyedArchiveWriter &writer, 
         std::vector<int> modelled;                // per entry: the modelled key, when it is one
         std::vector<const QVariant *> pending;    // per entry: the value
     };
-    std::vector<MatchSlot> block(size_t(std::min(kPageBlock, matches.size())));
+    const qsizetype blockMatches = blockSize(matches.size());
+    std::vector<MatchSlot> block(size_t(std::min(blockMatches, matches.size())));
     KeyedArchiveWriter::TextBatch texts;
     std::vector<KeyedArchiveWriter::Ref> items, keys, values;
     items.reserve(size_t(matches.size()));
-    for (qsizetype start = 0; start < matches.size(); start += kPageBlock) {
-        const qsizetype n = std::min(kPageBlock, matches.size() - start);
+    for (qsizetype start = 0; start < matches.size(); start += blockMatches) {
+        const qsizetype n = std::min(blockMatches, matches.size() - start);
         QtConcurrent::blockingMap(block.begin(), block.begin() + n, [&](MatchSlot &slot) {
             const HS_AppDelegate::Match &match = matches.at(start + (&slot - block.data()));
             QVariant (&v)[MatchKeyCount] = slot.v;
