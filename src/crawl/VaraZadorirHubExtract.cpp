@@ -29,6 +29,9 @@ constexpr size_t kLinksPerPart = 128;
 constexpr size_t kMaxParts = 8;
 // Threads that parse pages: a few keep up with the request slots; each more costs a memory arena.
 constexpr int kExtractionThreads = 4;
+// Pool priorities: resolving parts of a parsed page, then parsing (0), then freeing applied pages.
+constexpr int kPartPriority = 1;
+constexpr int kFreePriority = -1;
 
 // A URL made of a text: as written, else percent-encoded.
 std::optional<StrictUrl> urlOf(const QString &text)
@@ -187,12 +190,15 @@ void VaraZadorirHub::extractLinks(const Record &page)
             }
             auto left = std::make_shared<std::atomic<size_t>>(parts);
             const size_t step = (count + parts - 1) / parts;
+            // Parts go ahead of pages still to parse: an earlier page holds up every page behind it.
             for (size_t part = 1; part < parts; ++part) {
-                pool->start([work, left, done, part, step] {
-                    work->resolve(part * step, (part + 1) * step);
-                    if (left->fetch_sub(1, std::memory_order_acq_rel) == 1)
-                        done();
-                });
+                pool->start(
+                    [work, left, done, part, step] {
+                        work->resolve(part * step, (part + 1) * step);
+                        if (left->fetch_sub(1, std::memory_order_acq_rel) == 1)
+                            done();
+                    },
+                    kPartPriority);
             }
             work->resolve(0, step);
             if (left->fetch_sub(1, std::memory_order_acq_rel) == 1)
@@ -217,7 +223,7 @@ void VaraZadorirHub::applyReadyExtractions()
         if (applyExtraction(next.page, *next.work) == ExtractStep::Tail)
             extractionTail(next.page);
         // The parsed page and its links are many small blocks: freed on a worker, off this thread.
-        extractionPool->start([work = std::move(next.work)]() mutable { work.reset(); });
+        extractionPool->start([work = std::move(next.work)]() mutable { work.reset(); }, kFreePriority);
         if (next.finishArrived)
             threadHasFinished(next.page);
     }
