@@ -43,6 +43,14 @@ long currentRssKb()
     return resident * 4;
 }
 
+// Heap bytes in use, summed over every malloc arena: steadier than the resident size, which moves
+// with how the worker threads' arenas happen to be trimmed.
+long long heapInUseBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -106,15 +114,21 @@ int main(int argc, char **argv)
     // them and begins nothing) gives back.
     malloc_trim(0);
     const long full = currentRssKb();
+    const long long heapFull = heapInUseBytes();
     start.url.clear();
     hub.go(std::nullopt);
     malloc_trim(0);
     const long empty = currentRssKb();
+    const long long heapEmpty = heapInUseBytes();
 
     std::printf("pages %d\nlinks %d\nbad %d\nwall_s %.3f\npages_per_s %.1f\npeak_rss_kb %ld\n"
                 "main_thread_cpu_s %.3f\nrss_growth_kb %ld\nrecords_kb %ld\nbytes_per_link %.0f\noccurrences %lld\nbytes_per_occurrence %.0f\n",
                 pages, links, bad, seconds, seconds > 0 ? pages / seconds : 0.0, usage.ru_maxrss, mainCpu, full - before,
                 full - empty, links > 0 ? (full - empty) * 1024.0 / links : 0.0, static_cast<long long>(occurrences),
                 occurrences > 0 ? (full - empty) * 1024.0 / double(occurrences) : 0.0);
+    const long long heapRecords = heapFull - heapEmpty;
+    std::printf("heap_records_kb %lld\nheap_bytes_per_link %.0f\nheap_bytes_per_occurrence %.0f\n", heapRecords / 1024,
+                links > 0 ? double(heapRecords) / links : 0.0,
+                occurrences > 0 ? double(heapRecords) / double(occurrences) : 0.0);
     return 0;
 }
