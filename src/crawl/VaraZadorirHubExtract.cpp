@@ -6,6 +6,8 @@
 #include "HlvnPDFParser.h"
 #include "HlvnParser.h"
 #include "Localization.h"
+#include "OccurrenceTextPool.h"
+#include "PackedIdList.h"
 #include "Log.h"
 #include "RenderedPageBodies.h"
 #include "SEOManager.h"
@@ -505,6 +507,67 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
     const KnownLinkRules rules = knownLinkRules();
     qsizetype entryIndex[2] = {-1, -1};
 
+    // Most links of a page are occurrences of known records: the page's URL and title are interned
+    // once for the walk, and its list of links is looked up once, not once per link.
+    struct PageIds {
+        bool held = false;
+        quint32 url = 0;
+        quint32 name = 0;
+        ~PageIds()
+        {
+            if (!held)
+                return;
+            OccurrenceTextPool::pageUrls().release(url);
+            OccurrenceTextPool::pageNames().release(name);
+        }
+    } pageIds;
+    if (!effective.isEmpty()) {
+        pageIds.url = OccurrenceTextPool::pageUrls().intern(effective);
+        pageIds.name = OccurrenceTextPool::pageNames().intern(pageName ? *pageName : QStringLiteral("untitled"));
+        pageIds.held = true;
+    }
+    // The page's list; a new record lists itself through addLink, which may move the table's entries.
+    PackedIdList *pageList = nullptr;
+    const auto listOnPage = [&](const Record &record) {
+        if (!byPageDictionary) {
+            byPageDictionary.emplace();
+            byPageRecords.clear();
+            byPageSerials.clear();
+            pageList = nullptr;
+        }
+        const auto known = byPageSerials.constFind(record.get());
+        quint32 serial;
+        if (known != byPageSerials.cend()) {
+            serial = known.value();
+        } else {
+            serial = static_cast<quint32>(byPageRecords.size());
+            byPageRecords.push_back(record);
+            byPageSerials.insert(record.get(), serial);
+        }
+        if (!pageList)
+            pageList = &(*byPageDictionary)[effective];
+        pageList->append(serial);
+    };
+    // Hosts repeat from link to link: each is compared with the site's domains once for the page
+    // (a plain-text start adds domains as it goes, so it compares every time).
+    struct HostAnswer {
+        QString host;
+        bool internal;
+    };
+    std::vector<HostAnswer> hostAnswers;
+    const auto isInternalHost = [&](const QString &host) {
+        if (plainTextStart)
+            return compareHost(host, domains, rules.subdomains);
+        for (const HostAnswer &answer : hostAnswers) {
+            if (answer.host == host)
+                return answer.internal;
+        }
+        const bool internal = compareHost(host, domains, rules.subdomains);
+        if (hostAnswers.size() < 16)
+            hostAnswers.push_back({host, internal});
+        return internal;
+    };
+
     const auto noteInsecure = [&](int type, const QString &absolute) {
         qsizetype &index = entryIndex[type];
         if (index < 0) {
@@ -557,24 +620,30 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
             record->setLinkUrl(text == u"#" ? QStringLiteral("#") : QStringLiteral("empty quotes"), false);
             incNumberDone(record);
             add(record);
+            pageList = nullptr;
             continue;
         }
 
         if (log2 && !link->toleratedFrom.isEmpty())
             hsLog(2, QStringLiteral("we're being tolerant - %1 is now %2").arg(link->toleratedFrom, link->absolute));
         const StrictUrl &url = *link->url;
-        bool internal = compareHost(link->host, domains, rules.subdomains);
+        bool internal = isInternalHost(link->host);
         const QString &absolute = link->absolute;
         if (shouldBeIgnored(absolute))
             continue;
 
         if (const Record known = knownRecordForKey(link->key, link->decoded, nullptr, internal, rules)) {
             if (!limitOccurrences || known->getOnpagecount() <= occurrencesLimit) {
-                known->addOnPageUrl(effective);
-                known->addOnPageName(pageName);
+                if (pageIds.held) {
+                    known->addOccurrence(pageIds.url, pageIds.name, linkText, link->nofollow);
+                    listOnPage(known);
+                } else {
+                    known->addOnPageUrl(effective);
+                    known->addOnPageName(pageName);
+                    known->addOnPageLinkText(linkText);
+                    known->addNofollow(link->nofollow);
+                }
                 known->setLinkText(linkText);
-                known->addOnPageLinkText(linkText);
-                known->addNofollow(link->nofollow);
                 if (log2)
                     hsLog(2, QStringLiteral("finished setting (a)"));
                 if (known->getIsImage())
@@ -598,6 +667,7 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
             continue;
 
         const Record record = newLinkRecord(page, absolute, internal, linkText, pageName, &link->decoded);
+        pageList = nullptr;
         if (scanningHttpsSite) {
             if ((record->getIsImage() || linkText.contains(QStringLiteral("[linked file]"))) && url.scheme() == u"http") {
                 page->setHasMixedContent(true);

@@ -305,6 +305,13 @@ void OccurrenceTextPool::releaseLocked(quint32 id)
         compactArena();
 }
 
+void OccurrenceTextPool::retain(quint32 id)
+{
+    std::lock_guard lock(mutex);
+    if (id < byId.size() && byId[id].users > 0)
+        ++byId[id].users;
+}
+
 void OccurrenceTextPool::release(quint32 id)
 {
     std::lock_guard lock(mutex);

@@ -29,6 +29,8 @@ public:
 
     // The id of the text, with one more user.
     quint32 intern(const QString &text);
+    // One more user for an id that has one already.
+    void retain(quint32 id);
     // One user fewer for the id, or for every id of the list.
     void release(quint32 id);
     void release(const PackedIdList &ids);

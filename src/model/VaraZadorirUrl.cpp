@@ -512,7 +512,8 @@ void VaraZadorirUrl::setChangeFrequency(const std::optional<QString> &v) { setFa
 
 void VaraZadorirUrl::setLinkText(const std::optional<QString> &value)
 {
-    if (value)
+    // A link met again mostly carries the text it had: no new copy then.
+    if (value && !(linkText.size() == value->size() && !value->isEmpty() && linkText == *value))
         linkText = tight(*value);
 }
 
@@ -643,8 +644,29 @@ bool VaraZadorirUrl::getIsImage() const
 {
     if (isImage)
         return true;
-    const QString ext = effectivePathExtension().toLower();
-    return ext == u"jpg" || ext == u"jpeg" || ext == u"png" || ext == u"gif";
+    // Asked for every occurrence of a link: an ASCII extension is compared in place.
+    QStringView text(effectiveUrl());
+    while (text.size() > 1 && text.endsWith(u'/'))
+        text.chop(1);
+    const QStringView last = text.mid(text.lastIndexOf(u'/') + 1);
+    const qsizetype dot = last.lastIndexOf(u'.');
+    if (dot <= 0 || dot == last.size() - 1)
+        return false;
+    const QStringView view = last.mid(dot + 1);
+    if (view.size() > 4)
+        return false;
+    char lower[4];
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const char16_t c = view[i].unicode();
+        if (c >= 0x80) {
+            const QString ext = view.toString().toLower();
+            return ext == u"jpg" || ext == u"jpeg" || ext == u"png" || ext == u"gif";
+        }
+        lower[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    const QLatin1String ext(lower, view.size());
+    return ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") ||
+           ext == QLatin1String("gif");
 }
 
 bool VaraZadorirUrl::getIsPDF() const

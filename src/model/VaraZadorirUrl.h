@@ -313,6 +313,10 @@ public:
     void addOnPageName(const std::optional<QString> &title);
     void addOnPageLinkText(const std::optional<QString> &text);
     void addNofollow(bool flag);
+    // The four at once, for a caller that adds many occurrences on one page: it interned the page's
+    // URL and title once (each call takes one more user of those ids) and lists the link on the
+    // page itself (the owner is not told addLink). Needs the occurrence lists (initWithOwner).
+    void addOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, bool nofollow);
     // Replace a whole list (none gives an empty list; none for the flags keeps no flags).
     void setOnPageUrl(const std::optional<QStringList> &list);
     void setOnPageName(const std::optional<QStringList> &list);

@@ -104,6 +104,20 @@ void VaraZadorirUrl::addNofollow(bool flag)
         occurrences->nofollow.append(flag ? 1 : 0);
 }
 
+void VaraZadorirUrl::addOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, bool nofollow)
+{
+    if (!occurrenceListsExist())
+        return;
+    makeOccurrenceLists();
+    OccurrenceTextPool::pageUrls().retain(pageUrlId);
+    occurrences->onPageUrl.append(pageUrlId);
+    OccurrenceTextPool::pageNames().retain(pageNameId);
+    occurrences->onPageName.append(pageNameId);
+    occurrences->onPageLinkText.append(OccurrenceTextPool::linkTexts().intern(linkText));
+    if (!occurrences->nofollowMissing)
+        occurrences->nofollow.append(nofollow ? 1 : 0);
+}
+
 void VaraZadorirUrl::setOnPageUrl(const std::optional<QStringList> &list)
 {
     makeOccurrenceLists();

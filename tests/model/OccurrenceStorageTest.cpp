@@ -319,3 +319,52 @@ TEST(OccurrenceStorage, RecordsSharingTextsKeepThemWhenOneGoes)
     EXPECT_EQ(kept->getLastOnPageUrl(), page);
     EXPECT_FALSE(kept->nofollowAt(0).has_value());
 }
+
+// A walk that interns a page's URL and title once and adds whole occurrences must leave the same
+// lists as the one-by-one adds, and its holds on the texts must end with the records.
+TEST(OccurrenceTextPool, WholeOccurrencesMatchOneByOneAddsAndGiveTheirTextsBack)
+{
+    OccurrenceTextPool &urls = OccurrenceTextPool::pageUrls();
+    OccurrenceTextPool &names = OccurrenceTextPool::pageNames();
+    const QString pageA = QStringLiteral("http://whole.example/a-%1").arg(quintptr(&urls));
+    const QString pageB = QStringLiteral("http://whole.example/b-%1").arg(quintptr(&urls));
+    const struct {
+        QString page;
+        QString title;
+        QString text;
+        bool nofollow;
+    } occurrences[] = {
+        {pageA, QStringLiteral("Title A"), QStringLiteral("first"), false},
+        {pageA, QStringLiteral("Title A"), QStringLiteral("second \u2192"), true},
+        {pageB, QStringLiteral("Title B"), QStringLiteral("first"), false},
+    };
+    {
+        const auto oneByOne = VaraZadorirUrl::initWithOwner(nullptr);
+        const auto whole = VaraZadorirUrl::initWithOwner(nullptr);
+        for (const auto &o : occurrences) {
+            oneByOne->addOnPageUrl(o.page);
+            oneByOne->addOnPageName(o.title);
+            oneByOne->addOnPageLinkText(o.text);
+            oneByOne->addNofollow(o.nofollow);
+            const quint32 url = urls.intern(o.page);
+            const quint32 name = names.intern(o.title);
+            whole->addOccurrence(url, name, o.text, o.nofollow);
+            urls.release(url);
+            names.release(name);
+        }
+        EXPECT_EQ(whole->getOnPageUrlArray(), oneByOne->getOnPageUrlArray());
+        EXPECT_EQ(whole->getOnPageNameArray(), oneByOne->getOnPageNameArray());
+        EXPECT_EQ(whole->getOnPageLinkTextArray(), oneByOne->getOnPageLinkTextArray());
+        EXPECT_EQ(whole->getOnpagecount(), 3);
+        EXPECT_EQ(whole->isNofollow(), 2);
+        EXPECT_EQ(whole->nofollowAt(1), std::optional<bool>(true));
+        // A record without occurrence lists keeps nothing, and takes no hold.
+        const auto bare = VaraZadorirUrl::create();
+        const quint32 url = urls.intern(pageA);
+        bare->addOccurrence(url, url, QStringLiteral("x"), false);
+        urls.release(url);
+        EXPECT_EQ(bare->getOnpagecount(), 0);
+    }
+    EXPECT_FALSE(urls.find(pageA).has_value());
+    EXPECT_FALSE(urls.find(pageB).has_value());
+}

@@ -186,6 +186,13 @@ TEST(VaraZadorirUrlFields, DepthSizesAndDerivedGetters)
         {"http://h.com/doc.pdfx", false, true, 1},
         {"http://h.com/my dir/a b.gif", true, false, 2},  // depth through the encoded form
         {"\x01\x02", false, false, 0},
+        {"http://h.com/a.PnG", true, false, 1},
+        {"http://h.com/dir/a.gif/", true, false, 2},
+        {"http://h.com/a.jpgx", false, false, 1},
+        {"http://h.com/a.jp", false, false, 1},
+        {"http://h.com/.png", false, false, 1},
+        {"http://h.com/a.", false, false, 1},
+        {"http://h.com/a.j\xc3\xa9g", false, false, 1},
     };
     for (const auto &u : urls) {
         const auto rec = VaraZadorirUrl::initWithOwner(nullptr);
