@@ -47,8 +47,8 @@ class v7MainTabView;
 //
 // Everything runs on the main thread and nothing here is locked, except a fetched page's parse and
 // link resolution: that runs on a worker thread (PageExtraction, which sees no record), and its result
-// is applied here in the order the pages arrived. A page's request slot is given back only once its
-// links are applied.
+// is applied here in the order the pages arrived. A page's request slot is given back as soon as its
+// body is in, so the next fetch overlaps the parse; the crawl ends only once every page is applied.
 class VaraZadorirHub : public twDataSource, public VaraZadorirUrlOwner, public SEOManagerHub {
     Q_OBJECT
 public:
@@ -404,6 +404,9 @@ private:
     void probeEncoding(const StrictUrl &probe);
     // Completion and scheduler helpers.
     void completionBookkeeping(bool fromStep4);
+    // Gives a request slot back and fills the free slots; scheduleAfter only fills them.
+    void releaseSlot(const Record &record);
+    void scheduleAfter(const Record &record);
     void sitemapInfoLine();
     void fillLinksPieChart(TWPieChartView *chart, bool requireColours);
     void abandonLiveRequests();
@@ -429,6 +432,9 @@ private:
         bool finishArrived = false;
     };
     std::deque<PendingExtraction> pendingExtractions;
+    // Pages whose request slot was given back as soon as their body was in, while their links were
+    // still to apply: the "thread has finished" passed on after the apply only schedules.
+    QList<Record> slotsReleasedEarly;
     std::unique_ptr<QThreadPool> extractionPool;
     bool applyingExtractions = false;
     // Applies the finished extractions at the head of the queue.

@@ -48,15 +48,27 @@ double VaraZadorirHub::effectiveTimeout() const
 
 void VaraZadorirHub::threadHasFinished(const Record &record)
 {
-    // A page whose links are still being extracted keeps its slot until they are applied.
     if (record) {
+        // The fetch of a page whose links are still being extracted gives its slot back now, so that
+        // the next fetch overlaps the parse; the apply passes this on again later, to schedule only.
         for (PendingExtraction &pending : pendingExtractions) {
             if (pending.page == record && !pending.finishArrived) {
                 pending.finishArrived = true;
+                slotsReleasedEarly.append(record);
+                releaseSlot(record);
                 return;
             }
         }
+        if (slotsReleasedEarly.removeOne(record)) {
+            scheduleAfter(record);
+            return;
+        }
     }
+    releaseSlot(record);
+}
+
+void VaraZadorirHub::releaseSlot(const Record &record)
+{
     numberOfThreadsDetached = std::max(0, numberOfThreadsDetached - 1);
     if (record) {
         // A record sent again from its own callbacks (a refresh) keeps its new request tracked.
@@ -67,6 +79,11 @@ void VaraZadorirHub::threadHasFinished(const Record &record)
                 liveConnections.erase(it);
         }
     }
+    scheduleAfter(record);
+}
+
+void VaraZadorirHub::scheduleAfter(const Record &record)
+{
     if (record && record->isBeingRechecked())
         getNextUrlToRecheck();
     else
@@ -127,7 +144,8 @@ bool VaraZadorirHub::isFinished()
             giveUpOn(record);
     }
     numberDone = std::min<quint64>(done, static_cast<quint64>(count));
-    if (numberDone == static_cast<quint64>(count) && numberOfThreadsDetached < 1) {
+    // A page still being parsed may add links yet.
+    if (numberDone == static_cast<quint64>(count) && numberOfThreadsDetached < 1 && pendingExtractions.empty()) {
         completionBookkeeping(false);
         return true;
     }

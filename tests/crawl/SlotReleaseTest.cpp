@@ -1,0 +1,89 @@
+#include "CrawlRunSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A fetched page gives its request slot back as soon as its body is in, while its links are still
+// being parsed: the next record goes out at once, the links are still added in the order the pages
+// came, and the crawl ends only once every page is applied.
+struct SlotRig {
+    SlotRig()
+    {
+        server.routePrefix(QStringLiteral("/"), [](const LoopbackRequest &) {
+            return LoopbackResponse::html("<html><head><title>Leaf</title></head><body>leaf</body></html>");
+        });
+        rig.controls.setValue(CrawlControl::numberOfThreads, 1);
+        rig.hub.setDomains({QStringLiteral("127.0.0.1")});
+    }
+
+    QString at(const char *path) const { return server.url(QString::fromLatin1(path)).toString(); }
+
+    VaraZadorirUrl::Ptr record(const QString &url)
+    {
+        VaraZadorirUrl::Ptr r = VaraZadorirUrl::initWithOwner(&rig.hub);
+        r->setIsInternal(true);
+        r->setLinkUrl(url, false);
+        rig.hub.add(r);
+        return r;
+    }
+
+    // A page of the crawl list whose body has come in, linking to a.html and b.html.
+    VaraZadorirUrl::Ptr fetchedPage(const QString &url)
+    {
+        VaraZadorirUrl::Ptr page = record(url);
+        page->setIsHTML(true);
+        page->setStatus(QStringLiteral("200 no error"));
+        page->connectionDidReceiveData(
+            nullptr, R"(<html><head><title>Hub</title></head><body><a href="a.html">a</a> <a href="b.html">b</a></body></html>)");
+        return page;
+    }
+
+    QStringList listUrls() const
+    {
+        QStringList urls;
+        for (int n = 0; n < rig.hub.getCount(); ++n)
+            urls << rig.hub.getnthRecord(n)->getLinkUrlForTesting();
+        return urls;
+    }
+
+    LoopbackServer server;
+    CrawlRig<> rig;
+};
+
+TEST(SlotReleaseTest, TheNextFetchStartsWhileThePageIsParsedAndTheCrawlWaitsForItsLinks)
+{
+    struct Case {
+        const char *name;
+        bool queuedRecord;  // an unfetched record waits in the list behind the page
+    };
+    const Case cases[] = {{"a record waits", true}, {"nothing else to fetch", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SlotRig f;
+        CrawlRig<> &rig = f.rig;
+        const auto at = [&f](const char *path) { return f.at(path); };
+        const auto page = f.fetchedPage(at("/hub.html"));
+        const auto queued = c.queuedRecord ? f.record(at("/queued.html")) : nullptr;
+        rig.hub.extractLinks(page);
+        // No event loop turn: the page's links cannot have been applied yet.
+        rig.hub.threadHasFinished(page);
+        EXPECT_EQ(rig.hub.getCount(), c.queuedRecord ? 2 : 1);
+        EXPECT_EQ(rig.hub.getNumberOfThreadsDetached(), c.queuedRecord ? 1 : 0);
+        EXPECT_FALSE(rig.hub.isCrawlFinished()) << "ended with a page's links still to add";
+        EXPECT_EQ(rig.tab.finished, 0);
+
+        ASSERT_TRUE(rig.pumpUntil([&rig] { return rig.hub.isCrawlFinished(); }));
+        QStringList expected{at("/hub.html")};
+        if (c.queuedRecord)
+            expected << at("/queued.html");
+        expected << at("/a.html") << at("/b.html");
+        EXPECT_EQ(f.listUrls(), expected);
+        for (int n = 0; n < rig.hub.getCount(); ++n)
+            EXPECT_FALSE(rig.hub.getnthRecord(n)->getStatus().isEmpty()) << f.listUrls().value(n).toStdString();
+        EXPECT_EQ(rig.hub.getNumberOfThreadsDetached(), 0);
+        EXPECT_EQ(page->getLinkPageTitle(), QStringLiteral("Hub"));
+    }
+}
+
+} // namespace
