@@ -46,6 +46,16 @@ constexpr size_t kMaxArena = std::numeric_limits<quint32>::max();
 // Gone texts' bytes are given back once they are more than this and than the live ones.
 constexpr size_t kCompactAbove = 64 * 1024;
 
+// Room for more elements, grown by an eighth rather than doubled: the pools live as long as the
+// crawl's records, and a doubled arena would keep up to half its size unused.
+template <typename T>
+void growByAnEighth(std::vector<T> &v, size_t more)
+{
+    const size_t need = v.size() + more;
+    if (need > v.capacity())
+        v.reserve(std::max(need, v.capacity() + v.capacity() / 8 + 4096 / sizeof(T)));
+}
+
 } // namespace
 
 OccurrenceTextPool::~OccurrenceTextPool() = default;
@@ -139,6 +149,7 @@ quint32 OccurrenceTextPool::internLocked(const QString &text)
             compactArena();
         if (arena.size() + bytes + 8 > kMaxArena)
             throw std::bad_alloc();
+        growByAnEighth(arena, bytes + 8);
         const quint32 offset = static_cast<quint32>(arena.size());
         quint32 header = (static_cast<quint32>(n) << 1) | (wide ? 1 : 0);
         while (header >= 0x80) {
@@ -163,6 +174,7 @@ quint32 OccurrenceTextPool::internLocked(const QString &text)
             freeIds.pop_back();
         } else {
             id = static_cast<quint32>(byId.size());
+            growByAnEighth(byId, 1);
             byId.emplace_back();
         }
         byId[id].offset = offset;
@@ -179,8 +191,7 @@ std::optional<quint32> OccurrenceTextPool::findLocked(QStringView text, quint32 
 {
     if (index.empty())
         return std::nullopt;
-    const size_t mask = index.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (size_t i = homeOf(hash);; i = nextOf(i)) {
         const quint32 slot = index[i];
         if (slot == 0)
             return std::nullopt;
@@ -192,40 +203,39 @@ std::optional<quint32> OccurrenceTextPool::findLocked(QStringView text, quint32 
 
 void OccurrenceTextPool::insertIndex(quint32 id, quint32 hash)
 {
-    // Kept at most three quarters full.
-    if (size_t(live + 1) * 4 > index.size() * 3)
+    // Kept at most four fifths full.
+    if (size_t(live + 1) * 5 > index.size() * 4)
         growIndex();
-    const size_t mask = index.size() - 1;
-    size_t i = hash & mask;
+    size_t i = homeOf(hash);
     while (index[i] != 0)
-        i = (i + 1) & mask;
+        i = nextOf(i);
     index[i] = id + 1;
 }
 
 void OccurrenceTextPool::growIndex()
 {
     std::vector<quint32> old = std::move(index);
-    index.assign(old.empty() ? 64 : old.size() * 2, 0);
-    const size_t mask = index.size() - 1;
+    // Half as large again: the index need not be a power of two, and doubling would leave a large
+    // crawl's link texts a quarter of a megabyte of empty slots.
+    index.assign(std::max<size_t>(64, old.size() + old.size() / 2), 0);
     for (const quint32 slot : old) {
         if (slot == 0)
             continue;
-        size_t i = hashOf(viewLocked(slot - 1)) & mask;
+        size_t i = homeOf(hashOf(viewLocked(slot - 1)));
         while (index[i] != 0)
-            i = (i + 1) & mask;
+            i = nextOf(i);
         index[i] = slot;
     }
 }
 
 void OccurrenceTextPool::eraseIndex(quint32 id)
 {
-    const size_t mask = index.size() - 1;
-    size_t i = hashOf(viewLocked(id)) & mask;
+    size_t i = homeOf(hashOf(viewLocked(id)));
     while (index[i] != id + 1)
-        i = (i + 1) & mask;
+        i = nextOf(i);
     // Shift later members of the run back so that no lookup stops early at the hole.
-    for (size_t j = (i + 1) & mask; index[j] != 0; j = (j + 1) & mask) {
-        const size_t home = hashOf(viewLocked(index[j] - 1)) & mask;
+    for (size_t j = nextOf(i); index[j] != 0; j = nextOf(j)) {
+        const size_t home = homeOf(hashOf(viewLocked(index[j] - 1)));
         // The entry at j may move to i when its home does not lie cyclically in (i, j].
         const bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
         if (!stays) {

@@ -69,6 +69,9 @@ private:
     void insertIndex(quint32 id, quint32 hash);
     void eraseIndex(quint32 id);
     void growIndex();
+    // Where a hash starts its probe (the index may have any size), and the slot after i.
+    size_t homeOf(quint32 hash) const { return size_t((quint64(hash) * index.size()) >> 32); }
+    size_t nextOf(size_t i) const { return i + 1 == index.size() ? 0 : i + 1; }
     void compactArena();
     void dropAll();
     // The same value for a text whether it is met as UTF-16 or read back from Latin-1 bytes: the
