@@ -686,4 +686,10 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
             hsLog(3, QStringLiteral("finished setting (b) adding"));
         add(record);
     }
+    // The page's list is whole: the room kept for its growth goes back.
+    if (byPageDictionary) {
+        const auto list = byPageDictionary->find(effective);
+        if (list != byPageDictionary->end())
+            list->squeeze();
+    }
 }

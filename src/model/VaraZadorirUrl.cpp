@@ -506,7 +506,19 @@ void VaraZadorirUrl::setMetaRefresh(const std::optional<QString> &v) { setFactTe
 QString VaraZadorirUrl::getKeywords() const { return factText(&PageFacts::keywords); }
 void VaraZadorirUrl::setKeywords(const std::optional<QString> &v) { setFactText(&PageFacts::keywords, v); }
 QString VaraZadorirUrl::getCanonical() const { return factText(&PageFacts::canonical); }
-void VaraZadorirUrl::setCanonical(const std::optional<QString> &v) { setFactText(&PageFacts::canonical, v); }
+void VaraZadorirUrl::setCanonical(const std::optional<QString> &v)
+{
+    // A page mostly names its own address as canonical: the record's text is shared, not copied.
+    if (v && !v->isEmpty()) {
+        for (const QString *own : {&nsslinkUrl, &nssredir}) {
+            if (*own == *v) {
+                setFactText(&PageFacts::canonical, *own);
+                return;
+            }
+        }
+    }
+    setFactText(&PageFacts::canonical, v);
+}
 QString VaraZadorirUrl::getChangeFrequency() const { return factText(&PageFacts::changeFrequency); }
 void VaraZadorirUrl::setChangeFrequency(const std::optional<QString> &v) { setFactText(&PageFacts::changeFrequency, v); }
 
