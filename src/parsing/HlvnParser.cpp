@@ -997,6 +997,24 @@ bool isPlainAsciiValue(const char *p, qint64 n)
     return !(seen & 0x80);
 }
 
+// For eight characters, which of them are spaces (low bits) and whether the one before was a kept space
+// (bit 8): which characters are kept (low bits) and whether the last one is a kept space (bit 8).
+const std::array<quint16, 512> kSpaceFolds = [] {
+    std::array<quint16, 512> t{};
+    for (unsigned index = 0; index < 512; ++index) {
+        bool last = index >> 8;
+        unsigned keepBits = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            const bool space = (index >> k) & 1u;
+            const bool keep = !(space && last);
+            keepBits |= unsigned(keep) << k;
+            last = space && keep;
+        }
+        t[index] = quint16(keepBits | unsigned(last) << 8);
+    }
+    return t;
+}();
+
 // Trimmed of whitespace at both ends (as QString::trimmed), then CR and LF become spaces and one
 // left-to-right pass makes each pair of spaces one space: in a run of them the first, third, ... give
 // a space and the others are dropped. One pass into one new string.
@@ -1029,15 +1047,20 @@ QString separatedText(QString out)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
         const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(v, crs), _mm_cmpeq_epi16(v, lfs));
         const __m128i folded = _mm_or_si128(_mm_andnot_si128(breaks, v), _mm_and_si128(breaks, spaces));
-        const unsigned spaceBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(folded, spaces)));  // two per character
-        if ((spaceBits & (spaceBits >> 2)) | ((spaceBits & 1u) & unsigned(lastWasKeptSpace))) {
-            for (qsizetype k = i; k < i + 8; ++k)
-                step(in[k]);
-            continue;
+        const __m128i isSpace = _mm_cmpeq_epi16(folded, spaces);
+        // One bit per character.
+        const unsigned spaceBits = unsigned(_mm_movemask_epi8(_mm_packs_epi16(isSpace, _mm_setzero_si128())));
+        const quint16 fold = kSpaceFolds[(unsigned(lastWasKeptSpace) << 8) | spaceBits];
+        // The kept characters are moved down one by one, without a branch: whether a block drops a
+        // space is too irregular in running text to be guessed well.
+        alignas(16) char16_t block[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(block), folded);
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            *o = block[k];
+            o += (fold >> k) & 1u;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), folded);
-        o += 8;
-        lastWasKeptSpace = (spaceBits >> 15) & 1u;
+        lastWasKeptSpace = fold >> 8;
     }
     for (; i < to; ++i)
         step(in[i]);
