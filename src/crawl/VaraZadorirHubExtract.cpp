@@ -642,8 +642,8 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
                     known->addOnPageName(pageName);
                     known->addOnPageLinkText(linkText);
                     known->addNofollow(link->nofollow);
+                    known->setLinkText(linkText);
                 }
-                known->setLinkText(linkText);
                 if (log2)
                     hsLog(2, QStringLiteral("finished setting (a)"));
                 if (known->getIsImage())

@@ -190,7 +190,10 @@ std::optional<QDate> readHttpDate(const QString &text)
 
 VaraZadorirUrl::VaraZadorirUrl(Passkey) {}
 
-VaraZadorirUrl::~VaraZadorirUrl() = default;
+VaraZadorirUrl::~VaraZadorirUrl()
+{
+    setLinkTextId(kNoLinkText);
+}
 
 VaraZadorirUrl::Ptr VaraZadorirUrl::create()
 {
@@ -202,7 +205,7 @@ VaraZadorirUrl::Ptr VaraZadorirUrl::initWithOwner(VaraZadorirUrlOwner *owner)
     Ptr record = create();
     VaraZadorirUrl &r = *record;
     r.initialisedWithOwner = true;  // empty occurrence lists exist from now on
-    r.linkText = QString(u""_qs);
+    r.linkTextId = kEmptyLinkText;
     r.setLinkUrl(QString(u""_qs), false);
     r.nsslinkUrl = QString(u""_qs);
     r.status = QString(u""_qs);
@@ -524,9 +527,25 @@ void VaraZadorirUrl::setChangeFrequency(const std::optional<QString> &v) { setFa
 
 void VaraZadorirUrl::setLinkText(const std::optional<QString> &value)
 {
-    // A link met again mostly carries the text it had: no new copy then.
-    if (value && !(linkText.size() == value->size() && !value->isEmpty() && linkText == *value))
-        linkText = tight(*value);
+    if (!value)
+        return;
+    setLinkTextId(value->isEmpty() ? kEmptyLinkText : OccurrenceTextPool::linkTexts().intern(*value));
+}
+
+void VaraZadorirUrl::setLinkTextId(quint32 id)
+{
+    if (linkTextId < kEmptyLinkText)
+        OccurrenceTextPool::linkTexts().release(linkTextId);
+    linkTextId = id;
+}
+
+QString VaraZadorirUrl::getLinkText() const
+{
+    if (linkTextId == kNoLinkText)
+        return QString();
+    if (linkTextId == kEmptyLinkText)
+        return QString(u""_qs);
+    return OccurrenceTextPool::linkTexts().text(linkTextId);
 }
 
 std::optional<QString> VaraZadorirUrl::getTargetLastModified() const
@@ -1157,6 +1176,7 @@ bool VaraZadorirUrl::contains(const QString &text) const
 {
     if (text.isEmpty())
         return false;  // an empty term is found nowhere
+    const QString linkText = getLinkText();
     for (const QString *field : {&nsslinkUrl, &nssredir, &linkText, &status}) {
         if (field->contains(text, Qt::CaseInsensitive))
             return true;
@@ -1309,7 +1329,7 @@ bool VaraZadorirUrl::countSEOTerm(const QString &term)
     m.ocurrencesInH3 = countOcurrencesOfString(term, getH3s());
     m.ocurrencesInH4 = countOcurrencesOfString(term, getH4s());
     m.ocurrencesInKeywords = countOcurrencesOfString(term, f.keywords);
-    m.ocurrencesInLinkText = countOcurrencesOfString(term, linkText);
+    m.ocurrencesInLinkText = countOcurrencesOfString(term, getLinkText());
     // The archived copy holds the head and headings too; count only what lies beyond them.
     const int inHead = m.ocurrencesInTitle + m.ocurrencesInDescription + m.ocurrencesInH1 + m.ocurrencesInH2 +
                        m.ocurrencesInH3 + m.ocurrencesInH4 + m.ocurrencesInKeywords;

@@ -174,8 +174,8 @@ public:
     QString getLinkPageTitle() const;
     QString getLinkpagetitle() const { return getLinkPageTitle(); }
     void setLinkPageTitle(const std::optional<QString> &value);  // none kept
-    QString getLinkText() const { return linkText; }
-    QString getLinktext() const { return linkText; }
+    QString getLinkText() const;
+    QString getLinktext() const { return getLinkText(); }
     void setLinkText(const std::optional<QString> &value);  // none kept
     QString getMetaDescription() const;
     QString getMetadescription() const { return getMetaDescription(); }
@@ -316,6 +316,7 @@ public:
     // The four at once, for a caller that adds many occurrences on one page: it interned the page's
     // URL and title once (each call takes one more user of those ids) and lists the link on the
     // page itself (the owner is not told addLink). Needs the occurrence lists (initWithOwner).
+    // The link text becomes the record's, as setLinkText makes it.
     void addOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, bool nofollow);
     // Replace a whole list (none gives an empty list; none for the flags keeps no flags).
     void setOnPageUrl(const std::optional<QStringList> &list);
@@ -392,7 +393,6 @@ private:
     std::unique_ptr<PageFacts> pageFacts;      // page facts, term counts, linked images, search terms
     std::unique_ptr<FetchState> fetchState;    // data, cacheData, runJS, WTG
     VaraZadorirUrlOwner *owner = nullptr;      // not owned
-    QString linkText;
     QString status;
     QString timestamp;
     QString nsslinkUrl;
@@ -411,6 +411,11 @@ private:
     int validatorWarnings = 0;
     int previousFailureCount = 0;
     int redirectCount = 0;
+    // The link text: an id in the link-text pool, where the occurrences keep it too; or one of these.
+    static constexpr quint32 kNoLinkText = 0xffffffffu;
+    static constexpr quint32 kEmptyLinkText = 0xfffffffeu;
+    quint32 linkTextId = kNoLinkText;
+    void setLinkTextId(quint32 id);  // takes over one user of a pooled id
     bool isHTML : 1 = false;
     bool isImage : 1 = false;
     bool isStartingPoint_ : 1 = false;

@@ -106,16 +106,27 @@ void VaraZadorirUrl::addNofollow(bool flag)
 
 void VaraZadorirUrl::addOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, bool nofollow)
 {
-    if (!occurrenceListsExist())
+    if (!occurrenceListsExist()) {
+        setLinkText(linkText);
         return;
+    }
     makeOccurrenceLists();
     OccurrenceTextPool::pageUrls().retain(pageUrlId);
     occurrences->onPageUrl.append(pageUrlId);
     OccurrenceTextPool::pageNames().retain(pageNameId);
     occurrences->onPageName.append(pageNameId);
-    occurrences->onPageLinkText.append(OccurrenceTextPool::linkTexts().intern(linkText));
+    OccurrenceTextPool &texts = OccurrenceTextPool::linkTexts();
+    const quint32 text = texts.intern(linkText);
+    occurrences->onPageLinkText.append(text);
     if (!occurrences->nofollowMissing)
         occurrences->nofollow.append(nofollow ? 1 : 0);
+    // The record's own link text is the same pooled text: one more user of the id, unless it is it.
+    if (linkText.isEmpty()) {
+        setLinkTextId(kEmptyLinkText);
+    } else if (text != linkTextId) {
+        texts.retain(text);
+        setLinkTextId(text);
+    }
 }
 
 void VaraZadorirUrl::setOnPageUrl(const std::optional<QStringList> &list)

@@ -368,3 +368,51 @@ TEST(OccurrenceTextPool, WholeOccurrencesMatchOneByOneAddsAndGiveTheirTextsBack)
     EXPECT_FALSE(urls.find(pageA).has_value());
     EXPECT_FALSE(urls.find(pageB).has_value());
 }
+
+// The record's link text lives in the link-text pool beside its occurrences: it must read back as
+// set (none and "" kept apart), outlive the occurrences' holds, and go with the record.
+TEST(OccurrenceTextPool, RecordLinkTextReadsBackAndGoesWithTheRecord)
+{
+    OccurrenceTextPool &texts = OccurrenceTextPool::linkTexts();
+    const QString text = QStringLiteral("record text %1").arg(quintptr(&texts));
+    const QString wide = QStringLiteral("wide \u2192 %1").arg(quintptr(&texts));
+    {
+        const auto bare = VaraZadorirUrl::create();
+        EXPECT_TRUE(bare->getLinkText().isNull());
+        const auto record = VaraZadorirUrl::initWithOwner(nullptr);
+        EXPECT_FALSE(record->getLinkText().isNull());
+        EXPECT_TRUE(record->getLinkText().isEmpty());
+        const struct {
+            std::optional<QString> set;
+            QString expected;
+        } steps[] = {
+            {text, text},
+            {std::nullopt, text},  // none keeps the text
+            {wide, wide},
+            {QString(u""_qs), QString()},
+            {text, text},
+        };
+        for (const auto &step : steps) {
+            record->setLinkText(step.set);
+            EXPECT_EQ(record->getLinkText(), step.expected);
+            EXPECT_FALSE(record->getLinkText().isNull());
+        }
+        EXPECT_FALSE(texts.find(wide).has_value());
+        // A whole occurrence sets the text; the occurrence list and the record each hold it.
+        const quint32 page = OccurrenceTextPool::pageUrls().intern(QStringLiteral("http://record.example/"));
+        record->addOccurrence(page, page, wide, false);
+        record->addOccurrence(page, page, text, false);
+        OccurrenceTextPool::pageUrls().release(page);
+        EXPECT_EQ(record->getLinkText(), text);
+        EXPECT_EQ(record->getOnPageLinkTextArray(), QStringList({wide, text}));
+        record->addOccurrence(page, page, QString(u""_qs), false);
+        EXPECT_TRUE(record->getLinkText().isEmpty());
+        EXPECT_FALSE(record->getLinkText().isNull());
+        record->setLinkText(text);
+        record->setOnPageLinkText(QStringList());
+        EXPECT_EQ(record->getLinkText(), text);
+        EXPECT_TRUE(record->contains(QStringLiteral("RECORD TEXT")));
+    }
+    EXPECT_FALSE(texts.find(text).has_value());
+    EXPECT_FALSE(texts.find(wide).has_value());
+}
