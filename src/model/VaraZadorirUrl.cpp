@@ -42,10 +42,31 @@ struct VaraZadorirUrl::PageFacts {
     QString canonical;
     QString keywords;
     QString validatorStatus;
-    QString linkPageTitle;
     std::unique_ptr<MoreFacts> more;
     int spelling = 0;
     int grammar = 0;
+    // The page's title: an id in the page-title pool, which holds it for the occurrences on the
+    // page as well; or none or "".
+    quint32 titleId = kNoLinkText;
+
+    PageFacts() = default;
+    PageFacts(const PageFacts &) = delete;
+    PageFacts &operator=(const PageFacts &) = delete;
+    ~PageFacts() { setTitleId(kNoLinkText); }
+    void setTitleId(quint32 id)
+    {
+        if (titleId < kEmptyLinkText)
+            OccurrenceTextPool::pageNames().release(titleId);
+        titleId = id;
+    }
+    QString title() const
+    {
+        if (titleId == kNoLinkText)
+            return QString();
+        if (titleId == kEmptyLinkText)
+            return QString(u""_qs);
+        return OccurrenceTextPool::pageNames().text(titleId);
+    }
 };
 
 struct VaraZadorirUrl::FetchState {
@@ -500,8 +521,13 @@ void VaraZadorirUrl::setTimestamp(const std::optional<QString> &value)
 
 QString VaraZadorirUrl::getValidatorStatus() const { return factText(&PageFacts::validatorStatus); }
 void VaraZadorirUrl::setValidatorStatus(const std::optional<QString> &v) { setFactText(&PageFacts::validatorStatus, v); }
-QString VaraZadorirUrl::getLinkPageTitle() const { return factText(&PageFacts::linkPageTitle); }
-void VaraZadorirUrl::setLinkPageTitle(const std::optional<QString> &v) { setFactText(&PageFacts::linkPageTitle, v); }
+QString VaraZadorirUrl::getLinkPageTitle() const { return pageFacts ? pageFacts->title() : QString(); }
+void VaraZadorirUrl::setLinkPageTitle(const std::optional<QString> &v)
+{
+    if (!v || (!pageFacts && v->isEmpty()))
+        return;
+    facts().setTitleId(v->isEmpty() ? kEmptyLinkText : OccurrenceTextPool::pageNames().intern(*v));
+}
 QString VaraZadorirUrl::getMetaDescription() const { return factText(&PageFacts::metaDescription); }
 void VaraZadorirUrl::setMetaDescription(const std::optional<QString> &v) { setFactText(&PageFacts::metaDescription, v); }
 QString VaraZadorirUrl::getMetaRefresh() const { return factText(&PageFacts::metaRefresh); }
@@ -1322,7 +1348,7 @@ bool VaraZadorirUrl::countSEOTerm(const QString &term)
     PageFacts &f = facts();
     MoreFacts &m = moreFacts();
     m.ocurrencesInUrl = countOcurrencesOfString(term, getActualLinkUrl());
-    m.ocurrencesInTitle = countOcurrencesOfString(term, f.linkPageTitle);
+    m.ocurrencesInTitle = countOcurrencesOfString(term, f.title());
     m.ocurrencesInDescription = countOcurrencesOfString(term, f.metaDescription);
     m.ocurrencesInH1 = countOcurrencesOfString(term, getH1s());
     m.ocurrencesInH2 = countOcurrencesOfString(term, getH2s());

@@ -416,3 +416,37 @@ TEST(OccurrenceTextPool, RecordLinkTextReadsBackAndGoesWithTheRecord)
     EXPECT_FALSE(texts.find(text).has_value());
     EXPECT_FALSE(texts.find(wide).has_value());
 }
+
+// A page's title lives in the page-title pool with the occurrences' copies of it: it reads back as
+// set (none, "" and text kept apart, "" never making page facts) and goes with the record.
+TEST(OccurrenceTextPool, PageTitleReadsBackAndGoesWithTheRecord)
+{
+    OccurrenceTextPool &names = OccurrenceTextPool::pageNames();
+    const QString title = QStringLiteral("Title \u2014 %1").arg(quintptr(&names));
+    {
+        const auto record = VaraZadorirUrl::initWithOwner(nullptr);
+        record->setLinkPageTitle(QString(u""_qs));
+        EXPECT_TRUE(record->getLinkPageTitle().isNull());  // "" alone makes no page facts
+        const struct {
+            std::optional<QString> set;
+            QString expected;
+            bool null;
+        } steps[] = {
+            {title, title, false},
+            {std::nullopt, title, false},
+            {QString(u""_qs), QString(), false},
+            {title, title, false},
+        };
+        for (const auto &step : steps) {
+            record->setLinkPageTitle(step.set);
+            EXPECT_EQ(record->getLinkPageTitle(), step.expected);
+            EXPECT_EQ(record->getLinkPageTitle().isNull(), step.null);
+        }
+        // An occurrence's hold on the same title ends first; the record's stays.
+        const quint32 held = names.intern(title);
+        names.release(held);
+        EXPECT_EQ(record->getLinkPageTitle(), title);
+        EXPECT_TRUE(names.find(title).has_value());
+    }
+    EXPECT_FALSE(names.find(title).has_value());
+}
