@@ -10,6 +10,7 @@
 
 #include <QByteArrayView>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <emmintrin.h>
@@ -333,13 +334,21 @@ public:
     // True when the recognisers all fall back to idle over the bytes ahead, completing nothing.
     bool dieQuietly(const unsigned char *ahead, qint64 n) const
     {
-        quint16 state = 0;
-        for (qint64 j = 0; j < n; ++j) {
-            state = m_next[size_t(state) * 256 + ahead[j]];
-            if (state >= kStop)
-                return state == kIdle;
+        // The idle and stop states keep themselves, so the first three bytes are taken without a test
+        // between them: most tag names are decided within three bytes, and the one test after them is
+        // then well predicted where a test per byte is not.
+        const quint16 *next = m_next.data();
+        size_t state = 0;
+        qint64 j = 0;
+        if (n >= 3) {
+            state = next[ahead[0]];
+            state = next[state * 256 + ahead[1]];
+            state = next[state * 256 + ahead[2]];
+            j = 3;
         }
-        return false;
+        for (; state < m_idle && j < n; ++j)
+            state = next[state * 256 + ahead[j]];
+        return state == m_idle;
     }
 
 private:
@@ -367,8 +376,17 @@ private:
             if (states.size() >= kStop)
                 states.resize(kStop - 1);
         }
+        // The two outcomes become rows of their own, after the live states, each leading to itself.
+        m_idle = quint16(states.size());
+        const quint16 stop = quint16(m_idle + 1);
+        for (quint16 &target : m_next)
+            target = target == kIdle ? m_idle : target == kStop ? stop : target;
+        m_next.resize(m_next.size() + 512);
+        std::fill(m_next.end() - 512, m_next.end() - 256, m_idle);
+        std::fill(m_next.end() - 256, m_next.end(), stop);
     }
     std::vector<quint16> m_next;
+    quint16 m_idle = 0;  // the idle row; the stop row follows it, and live states come before both
 };
 
 // From a scanner-whitespace byte: more of it, "href" in either case, bytes of the whitespace set, '=',
