@@ -24,9 +24,13 @@ bool isLatin1(const QString &text)
     return true;
 }
 
-// Reads the arena header at p: the length in characters and whether the text is wide; p moves to
-// the first character.
-void readHeader(const char *base, size_t &p, quint32 &length, bool &wide)
+// How a text's characters are stored: one byte each, UTF-16 units (a text UTF-8 would not bring
+// back exactly), or UTF-8 bytes (most texts beyond Latin-1 are mostly ASCII).
+enum Kind : quint32 { Latin1 = 0, Utf16 = 1, Utf8 = 2 };
+
+// Reads the arena header at p: the length in units of its kind and the kind; p moves to the first
+// unit.
+void readHeader(const char *base, size_t &p, quint32 &length, Kind &kind)
 {
     quint32 value = 0;
     for (int shift = 0;; shift += 7) {
@@ -35,9 +39,9 @@ void readHeader(const char *base, size_t &p, quint32 &length, bool &wide)
         if (!(b & 0x80))
             break;
     }
-    length = value >> 1;
-    wide = value & 1;
-    if (wide && (p & 1))
+    length = value >> 2;
+    kind = static_cast<Kind>(value & 3);
+    if (kind == Utf16 && (p & 1))
         ++p;
 }
 
@@ -86,8 +90,11 @@ quint32 OccurrenceTextPool::hashOf(QAnyStringView text)
         if constexpr (std::is_same_v<decltype(view), QStringView>) {
             for (const QChar c : view)
                 h = (h ^ c.unicode()) * 16777619u;
+        } else if constexpr (std::is_same_v<decltype(view), QUtf8StringView>) {
+            // Stored as UTF-8: hashed as the UTF-16 it was met as.
+            for (const QChar c : view.toString())
+                h = (h ^ c.unicode()) * 16777619u;
         } else {
-            // Latin-1 (a UTF-8 view never comes here)
             for (const char c : view)
                 h = (h ^ quint8(c)) * 16777619u;
         }
@@ -104,10 +111,12 @@ QAnyStringView OccurrenceTextPool::viewLocked(quint32 id) const
 {
     size_t p = byId[id].offset;
     quint32 length;
-    bool wide;
-    readHeader(arena.data(), p, length, wide);
-    if (wide)
+    Kind kind;
+    readHeader(arena.data(), p, length, kind);
+    if (kind == Utf16)
         return QStringView(reinterpret_cast<const char16_t *>(arena.data() + p), qsizetype(length));
+    if (kind == Utf8)
+        return QUtf8StringView(arena.data() + p, qsizetype(length));
     return QLatin1StringView(arena.data() + p, qsizetype(length));
 }
 
@@ -116,9 +125,9 @@ size_t OccurrenceTextPool::entryBytes(quint32 id) const
     const size_t start = byId[id].offset;
     size_t p = start;
     quint32 length;
-    bool wide;
-    readHeader(arena.data(), p, length, wide);
-    return p - start + size_t(length) * (wide ? 2 : 1);
+    Kind kind;
+    readHeader(arena.data(), p, length, kind);
+    return p - start + size_t(length) * (kind == Utf16 ? 2 : 1);
 }
 
 quint32 OccurrenceTextPool::intern(const QString &text)
@@ -140,10 +149,17 @@ quint32 OccurrenceTextPool::internLocked(const QString &text)
     if (const std::optional<quint32> found = findLocked(text, hash)) {
         id = *found;
     } else {
-        const qsizetype n = text.size();
-        const bool wide = !isLatin1(text);
-        const size_t bytes = size_t(n) * (wide ? 2 : 1);
-        if (n > qsizetype(std::numeric_limits<quint32>::max() >> 1))
+        Kind kind = isLatin1(text) ? Latin1 : Utf8;
+        QByteArray utf8;
+        if (kind == Utf8) {
+            utf8 = text.toUtf8();
+            // A lone surrogate would not come back from UTF-8.
+            if (QString::fromUtf8(utf8) != text)
+                kind = Utf16;
+        }
+        const qsizetype n = kind == Utf8 ? utf8.size() : text.size();
+        const size_t bytes = size_t(n) * (kind == Utf16 ? 2 : 1);
+        if (n > qsizetype(std::numeric_limits<quint32>::max() >> 2))
             throw std::bad_alloc();
         if (arena.size() + bytes + 8 > kMaxArena && deadBytes > 0)
             compactArena();
@@ -151,17 +167,19 @@ quint32 OccurrenceTextPool::internLocked(const QString &text)
             throw std::bad_alloc();
         growByAnEighth(arena, bytes + 8);
         const quint32 offset = static_cast<quint32>(arena.size());
-        quint32 header = (static_cast<quint32>(n) << 1) | (wide ? 1 : 0);
+        quint32 header = (static_cast<quint32>(n) << 2) | kind;
         while (header >= 0x80) {
             arena.push_back(static_cast<char>(header | 0x80));
             header >>= 7;
         }
         arena.push_back(static_cast<char>(header));
-        if (wide) {
+        if (kind == Utf16) {
             if (arena.size() & 1)
                 arena.push_back(0);
             const char *units = reinterpret_cast<const char *>(text.constData());
             arena.insert(arena.end(), units, units + bytes);
+        } else if (kind == Utf8) {
+            arena.insert(arena.end(), utf8.constData(), utf8.constData() + bytes);
         } else {
             const size_t at = arena.size();
             arena.resize(at + bytes);
@@ -196,7 +214,11 @@ std::optional<quint32> OccurrenceTextPool::findLocked(QStringView text, quint32 
         if (slot == 0)
             return std::nullopt;
         const QAnyStringView stored = viewLocked(slot - 1);
-        if (stored.size() == text.size() && QAnyStringView::equal(text, stored))
+        // A UTF-8 text takes one to three bytes for each UTF-16 unit.
+        const bool utf8 = stored.visit([](auto view) { return std::is_same_v<decltype(view), QUtf8StringView>; });
+        const bool fits = utf8 ? text.size() <= stored.size() && stored.size() <= 3 * text.size()
+                                          : stored.size() == text.size();
+        if (fits && QAnyStringView::equal(text, stored))
             return slot - 1;
     }
 }
@@ -256,13 +278,15 @@ void OccurrenceTextPool::compactArena()
             continue;
         const size_t start = byId[id].offset;
         const size_t bytes = entryBytes(id);
-        // A wide text keeps its characters at an even offset: the pad byte comes or goes with it.
+        // A UTF-16 text keeps its characters at an even offset: the pad byte comes or goes with it.
         size_t header = start;
         quint32 length;
-        bool wide;
-        readHeader(arena.data(), header, length, wide);
+        Kind kind;
+        readHeader(arena.data(), header, length, kind);
+        // Pad bytes may come where none were: the room reserved may fall a byte or two short.
+        growByAnEighth(kept, bytes + 1);
         const size_t offset = kept.size();
-        if (wide) {
+        if (kind == Utf16) {
             size_t varintEnd = start;
             while (static_cast<quint8>(arena[varintEnd]) & 0x80)
                 ++varintEnd;

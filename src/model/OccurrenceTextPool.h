@@ -11,7 +11,7 @@
 class PackedIdList;
 
 // The texts of the records' occurrence lists (page URLs, page titles, link texts), each held once,
-// in one byte a character when every character fits (else as UTF-16), and named by a 32-bit id.
+// in one byte a character when every character fits (else as UTF-8), and named by a 32-bit id.
 // A link found on many pages repeats the same few texts many times; the records keep only ids. Each id counts its users and the text goes when the last one
 // releases it. Safe to use from any thread (records may be released off the main thread).
 class OccurrenceTextPool {
@@ -44,9 +44,10 @@ public:
     qsizetype heapBytes() const;
 
 private:
-    // Every text lives in one growing arena: a varint of (length << 1 | wide), a pad byte when a
-    // wide text would start at an odd offset, then the characters (Latin-1 bytes, or UTF-16 units
-    // when some character is wider). An id names the arena offset of its text and its users.
+    // Every text lives in one growing arena: a varint of (length << 2 | kind), a pad byte when a
+    // UTF-16 text would start at an odd offset, then the characters: Latin-1 bytes when every
+    // character fits, else UTF-8 bytes, or UTF-16 units for a text UTF-8 cannot bring back (a lone
+    // surrogate). An id names the arena offset of its text and its users.
     struct Slot {
         quint32 offset = 0;
         quint32 users = 0;  // 0: a free id
@@ -74,7 +75,7 @@ private:
     size_t nextOf(size_t i) const { return i + 1 == index.size() ? 0 : i + 1; }
     void compactArena();
     void dropAll();
-    // The same value for a text whether it is met as UTF-16 or read back from Latin-1 bytes: the
+    // The same value for a text whether it is met as UTF-16 or read back from the arena: the
     // hash runs over code units.
     static quint32 hashOf(QAnyStringView text);
 

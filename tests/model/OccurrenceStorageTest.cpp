@@ -203,6 +203,8 @@ TEST(OccurrenceTextPool, ArenaGivesBackGoneTextsAndKeepsTheRest)
             text += QString::fromUtf8("æ¥");
         if (i % 7 == 0)
             text = QString(i % 2 ? 1 : 2, QChar(u'x')) + text;  // shifts the parity of the offsets
+        if (i % 11 == 0)
+            text += QChar(0xdbff);  // kept as UTF-16 units, at an even offset
         texts.push_back(text);
         ids.push_back(pool.intern(text));
     }
@@ -267,6 +269,9 @@ TEST(OccurrenceTextPool, TextsComeBackExactly)
         QString::fromUtf8("caf\xc3\xa9 \xc2\xbb"),                  // Latin-1 beyond ASCII
         QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac \xe2\x86\x92"),  // wide
         QString(QChar(0xd800)) + QStringLiteral("lone surrogate"),
+        QStringLiteral("ends on a lone surrogate ") + QChar(0xdc00),
+        QString::fromUtf8("pair \xf0\x9f\x98\x80 and \xe2\x80\x94 dash"),  // four- and three-byte UTF-8
+        QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac"),  // a shorter text inside the wide one
     };
     for (const QString &text : texts) {
         const quint32 id = pool.intern(text);
