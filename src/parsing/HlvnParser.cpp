@@ -469,6 +469,36 @@ struct ValueBuffer {
     return i;
 }
 
+// quietEnd for the commonest table, in a tag outside scripts, styles and comments where no value is
+// watched: '<' and '>', a '/' before 's', '/', '>' or NUL, an 'n' before 'o' or 'n', an 'a' before 'l'
+// or 'a' (letters in either case). Sixteen bytes at a time: where a tag ends is too irregular for a
+// test per byte to be guessed well.
+[[gnu::always_inline]] inline qint64 quietTagEnd(const unsigned char *data, qint64 i, qint64 end,
+                                                 const unsigned char *matters)
+{
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), slash = _mm_set1_epi8('/');
+    const __m128i lowerBit = _mm_set1_epi8(0x20), zero = _mm_setzero_si128();
+    const __m128i n = _mm_set1_epi8('n'), o = _mm_set1_epi8('o'), a = _mm_set1_epi8('a');
+    const __m128i el = _mm_set1_epi8('l'), es = _mm_set1_epi8('s');
+    while (end - i >= 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        const __m128i cl = _mm_or_si128(c, lowerBit), fl = _mm_or_si128(f, lowerBit);
+        const __m128i slashFollower = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(fl, es), _mm_cmpeq_epi8(f, slash)),
+                                                   _mm_or_si128(_mm_cmpeq_epi8(f, gt), _mm_cmpeq_epi8(f, zero)));
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, gt));
+        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(c, slash), slashFollower));
+        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(cl, n),
+                                              _mm_or_si128(_mm_cmpeq_epi8(fl, o), _mm_cmpeq_epi8(fl, n))));
+        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(cl, a),
+                                              _mm_or_si128(_mm_cmpeq_epi8(fl, el), _mm_cmpeq_epi8(fl, a))));
+        if (const unsigned m = unsigned(_mm_movemask_epi8(hit)))
+            return i + __builtin_ctz(m);
+        i += 16;
+    }
+    return quietEnd(data, i, end, matters);
+}
+
 // The same, stopping at the quote that ends a value too.
 [[gnu::always_inline]] inline qint64 quietValueEnd(const unsigned char *data, qint64 i, qint64 end,
                                                    const unsigned char *matters, unsigned char quote)
@@ -500,6 +530,54 @@ struct ValueBuffer {
     words += w;
     word = inside;
     return i;
+}
+
+// quietTextEnd for the commonest table, in text outside scripts, styles and comments: '<' and '>', and an
+// 'n' before 'o' or 'n' (in either case). Sixteen bytes at a time, the words begun counted from a mask
+// of the word bytes.
+[[gnu::always_inline]] inline qint64 quietPlainTextEnd(const unsigned char *data, qint64 i, qint64 end,
+                                                       const unsigned char *matters, qint64 &words, bool &word)
+{
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), lowerBit = _mm_set1_epi8(0x20);
+    const __m128i n = _mm_set1_epi8('n'), o = _mm_set1_epi8('o'), ones = _mm_set1_epi8(1),
+                  lastSeparator = _mm_set1_epi8(0x25);
+    auto count16 = [](unsigned v) {
+        v = v - ((v >> 1) & 0x5555u);
+        v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+        v = (v + (v >> 4)) & 0x0F0Fu;
+        return (v + (v >> 8)) & 0x1Fu;
+    };
+    qint64 w = 0;
+    unsigned inside = word;
+    while (end - i >= 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        const __m128i cl = _mm_or_si128(c, lowerBit), fl = _mm_or_si128(f, lowerBit);
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, gt));
+        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(cl, n),
+                                              _mm_or_si128(_mm_cmpeq_epi8(fl, o), _mm_cmpeq_epi8(fl, n))));
+        // Separators are the bytes 0x01 to 0x26: one less, they are at most 0x25 (NUL wraps above).
+        const __m128i less = _mm_sub_epi8(c, ones);
+        const unsigned separators =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(less, lastSeparator), less)));
+        const unsigned wordBytes = ~separators & 0xFFFFu;
+        const unsigned starts = wordBytes & ~((wordBytes << 1) | inside);
+        if (const unsigned m = unsigned(_mm_movemask_epi8(hit))) {
+            const int at = __builtin_ctz(m);
+            const unsigned before = (1u << at) - 1u;
+            w += count16(starts & before);
+            inside = at ? (wordBytes >> (at - 1)) & 1u : inside;
+            words += w;
+            word = inside;
+            return i + at;
+        }
+        w += count16(starts);
+        inside = wordBytes >> 15;
+        i += 16;
+    }
+    words += w;
+    word = inside;
+    return quietTextEnd(data, i, end, matters, words, word);
 }
 
 bool isAsciiOnly(const char *p, qint64 n)
@@ -1859,8 +1937,10 @@ void HlvnParser::bodyPass(PassState &s)
                     ++counter;
                 }
             } else if (inTag) {
+                const bool plainTag = matters == byteClasses(true, false, false, true, false, false);
                 while (counter != l) {
-                    counter = quietEnd(data, counter, lastByte, matters);
+                    counter = plainTag ? quietTagEnd(data, counter, lastByte, matters)
+                                       : quietEnd(data, counter, lastByte, matters);
                     const unsigned char c = data[counter];
                     if (const unsigned char cls = matters[c] & kFollowers[counter + 1 < l ? data[counter + 1] : 0];
                         cls && !passes(c, matters[c]))
@@ -1877,9 +1957,11 @@ void HlvnParser::bodyPass(PassState &s)
                 bool word = inWord;
                 if (plain) {
                     // The common case: the bytes are copied as they are (the text up to its limit).
+                    const bool plainText = matters == byteClasses(false, false, false, true, false, false);
                     while (counter != l) {
                         const qint64 from = counter;
-                        counter = quietTextEnd(data, counter, lastByte, matters, words, word);
+                        counter = plainText ? quietPlainTextEnd(data, counter, lastByte, matters, words, word)
+                                            : quietTextEnd(data, counter, lastByte, matters, words, word);
                         if (toText && counter > from) {
                             const qint64 n = counter - from;
                             const qint64 room = qMax<qint64>(0, l - 2 - textCount);
