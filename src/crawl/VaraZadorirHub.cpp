@@ -261,16 +261,21 @@ void VaraZadorirHub::addLink(const Record &record, const QString &forPage)
         byPageRecords.clear();
         byPageSerials.clear();
     }
-    const auto known = byPageSerials.constFind(record.get());
-    quint32 serial;
-    if (known != byPageSerials.cend()) {
-        serial = known.value();
-    } else {
-        serial = static_cast<quint32>(byPageRecords.size());
-        byPageRecords.push_back(record);
-        byPageSerials.insert(record.get(), serial);
-    }
-    (*byPageDictionary)[forPage].append(serial);
+    (*byPageDictionary)[forPage].append(byPageSerial(record));
+}
+
+quint32 VaraZadorirHub::byPageSerial(const Record &record)
+{
+    const quint32 known = record->getOwnerSerial();
+    if (known < byPageRecords.size() && byPageRecords[known] == record)
+        return known;
+    const quint32 serial = static_cast<quint32>(byPageRecords.size());
+    // The table lives as long as the crawl: grown by an eighth, not doubled.
+    if (byPageRecords.size() == byPageRecords.capacity())
+        byPageRecords.reserve(byPageRecords.size() + byPageRecords.size() / 8 + 64);
+    byPageRecords.push_back(record);
+    record->setOwnerSerial(serial);
+    return serial;
 }
 
 int VaraZadorirHub::numberOfLinksOnThisPage(const QString &pageUrl)

@@ -129,6 +129,8 @@ public:
     // ---- Owner: link store ----
     void addToLookup(const Record &record, const QString &key) override;
     void addLink(const Record &record, const QString &forPage) override;
+    // The record's number in byPageRecords, given it when it has none yet.
+    quint32 byPageSerial(const Record &record);
     int numberOfLinksOnThisPage(const QString &pageUrl) override;
     int numberOfInternalLinksOnThisPage(const QString &pageUrl) override;
     int numberOfExternalLinksOnThisPage(const QString &pageUrl) override;

@@ -535,15 +535,7 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
             byPageSerials.clear();
             pageList = nullptr;
         }
-        const auto known = byPageSerials.constFind(record.get());
-        quint32 serial;
-        if (known != byPageSerials.cend()) {
-            serial = known.value();
-        } else {
-            serial = static_cast<quint32>(byPageRecords.size());
-            byPageRecords.push_back(record);
-            byPageSerials.insert(record.get(), serial);
-        }
+        const quint32 serial = byPageSerial(record);
         if (!pageList)
             pageList = &(*byPageDictionary)[effective];
         pageList->append(serial);

@@ -225,6 +225,11 @@ public:
 
     // ---- Crawl depth ----
     int getDistanceFromHome() const { return distanceFromHome; }
+    // A number the owner gives the record in its own tables (none until it does); the owner checks
+    // it against its tables, so a number from another crawl does no harm.
+    static constexpr quint32 kNoOwnerSerial = 0xffffffffu;
+    quint32 getOwnerSerial() const { return ownerSerial; }
+    void setOwnerSerial(quint32 value) { ownerSerial = value; }
     int getDistancefromhome() const { return distanceFromHome; }
     // Keeps the smaller depth; 0 counts as not set.
     void setDistanceFromHome(int value);
@@ -415,6 +420,7 @@ private:
     static constexpr quint32 kNoLinkText = 0xffffffffu;
     static constexpr quint32 kEmptyLinkText = 0xfffffffeu;
     quint32 linkTextId = kNoLinkText;
+    quint32 ownerSerial = kNoOwnerSerial;
     void setLinkTextId(quint32 id);  // takes over one user of a pooled id
     bool isHTML : 1 = false;
     bool isImage : 1 = false;
