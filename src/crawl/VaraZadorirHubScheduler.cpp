@@ -26,6 +26,10 @@ namespace {
 // The transport's own idle time-out, which a request gets when the field holds none.
 constexpr double kTransportTimeout = 60.0;
 
+// Pages at most whose request slots are given back before their links are applied; beyond it a page
+// keeps its slot until applied, so that a main thread falling behind bounds the pages held.
+constexpr size_t kMaxPagesAheadOfApply = 16;
+
 void reportInBackground(HlvnReportDataSource *report, VaraZadorirHub *hub)
 {
     if (!report)
@@ -54,8 +58,10 @@ void VaraZadorirHub::threadHasFinished(const Record &record)
         for (PendingExtraction &pending : pendingExtractions) {
             if (pending.page == record && !pending.finishArrived) {
                 pending.finishArrived = true;
-                slotsReleasedEarly.append(record);
-                releaseSlot(record);
+                if (pendingExtractions.size() <= kMaxPagesAheadOfApply) {
+                    slotsReleasedEarly.append(record);
+                    releaseSlot(record);
+                }
                 return;
             }
         }

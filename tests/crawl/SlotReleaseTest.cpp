@@ -87,3 +87,30 @@ TEST(SlotReleaseTest, TheNextFetchStartsWhileThePageIsParsedAndTheCrawlWaitsForI
 }
 
 } // namespace
+
+namespace {
+
+// Many pages still waiting for their links to be applied: a page's slot is then kept until its own
+// links are in, so that the pages held stay bounded when the main thread falls behind.
+TEST(SlotReleaseTest, PagesFarAheadOfTheApplyKeepTheirSlots)
+{
+    SlotRig f;
+    CrawlRig<> &rig = f.rig;
+    std::vector<VaraZadorirUrl::Ptr> pages;
+    for (int n = 0; n < 200; ++n)
+        pages.push_back(f.fetchedPage(f.at(QStringLiteral("/page%1.html").arg(n).toLatin1().constData())));
+    const auto queued = f.record(f.at("/queued.html"));
+    for (const auto &page : pages)
+        rig.hub.extractLinks(page);
+    rig.hub.threadHasFinished(pages.back());
+    EXPECT_EQ(rig.hub.getNumberOfThreadsDetached(), 0) << "the queued record went out";
+
+    // Once applied, the crawl goes on and ends as usual.
+    for (const auto &page : pages)
+        rig.hub.threadHasFinished(page);
+    ASSERT_TRUE(rig.pumpUntil([&rig] { return rig.hub.isCrawlFinished(); }));
+    EXPECT_FALSE(queued->getStatus().isEmpty());
+    EXPECT_EQ(rig.hub.getNumberOfThreadsDetached(), 0);
+}
+
+} // namespace
