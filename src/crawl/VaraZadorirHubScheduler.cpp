@@ -155,10 +155,12 @@ bool VaraZadorirHub::isFinished()
         completionBookkeeping(false);
         return true;
     }
-    hsLog(2, QStringLiteral("Continuing - numberOfThreadsDetached is %1, numberdone %2 and count %3")
-                 .arg(numberOfThreadsDetached)
-                 .arg(numberDone)
-                 .arg(count));
+    // Asked each time the scheduler reaches the end of the list: the line is made only when logged.
+    if (hsLogEnabled(2))
+        hsLog(2, QStringLiteral("Continuing - numberOfThreadsDetached is %1, numberdone %2 and count %3")
+                     .arg(numberOfThreadsDetached)
+                     .arg(numberDone)
+                     .arg(count));
     if (stopPressed_) {
         completionBookkeeping(true);
         return true;
