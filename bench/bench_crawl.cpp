@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -112,9 +113,21 @@ int main(int argc, char **argv)
 
     // The memory the crawl's records and tables hold: what a start without an address (which drops
     // them and begins nothing) gives back.
+    // Applied pages are freed on worker threads after the crawl ends: the heap is read once they
+    // are gone (it stops falling), or they would count as the records'.
+    long long heapFull = heapInUseBytes();
+    for (int settle = 0; settle < 100; ++settle) {
+        QThread::msleep(20);
+        QCoreApplication::processEvents();
+        const long long now = heapInUseBytes();
+        if (now >= heapFull) {
+            heapFull = now;
+            break;
+        }
+        heapFull = now;
+    }
     malloc_trim(0);
     const long full = currentRssKb();
-    const long long heapFull = heapInUseBytes();
     start.url.clear();
     hub.go(std::nullopt);
     malloc_trim(0);
