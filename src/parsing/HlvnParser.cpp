@@ -469,36 +469,6 @@ struct ValueBuffer {
     return i;
 }
 
-// quietEnd for the commonest table, in a tag outside scripts, styles and comments where no value is
-// watched: '<' and '>', a '/' before 's', '/', '>' or NUL, an 'n' before 'o' or 'n', an 'a' before 'l'
-// or 'a' (letters in either case). Sixteen bytes at a time: where a tag ends is too irregular for a
-// test per byte to be guessed well.
-[[gnu::always_inline]] inline qint64 quietTagEnd(const unsigned char *data, qint64 i, qint64 end,
-                                                 const unsigned char *matters)
-{
-    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), slash = _mm_set1_epi8('/');
-    const __m128i lowerBit = _mm_set1_epi8(0x20), zero = _mm_setzero_si128();
-    const __m128i n = _mm_set1_epi8('n'), o = _mm_set1_epi8('o'), a = _mm_set1_epi8('a');
-    const __m128i el = _mm_set1_epi8('l'), es = _mm_set1_epi8('s');
-    while (end - i >= 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
-        const __m128i cl = _mm_or_si128(c, lowerBit), fl = _mm_or_si128(f, lowerBit);
-        const __m128i slashFollower = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(fl, es), _mm_cmpeq_epi8(f, slash)),
-                                                   _mm_or_si128(_mm_cmpeq_epi8(f, gt), _mm_cmpeq_epi8(f, zero)));
-        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, gt));
-        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(c, slash), slashFollower));
-        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(cl, n),
-                                              _mm_or_si128(_mm_cmpeq_epi8(fl, o), _mm_cmpeq_epi8(fl, n))));
-        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(cl, a),
-                                              _mm_or_si128(_mm_cmpeq_epi8(fl, el), _mm_cmpeq_epi8(fl, a))));
-        if (const unsigned m = unsigned(_mm_movemask_epi8(hit)))
-            return i + __builtin_ctz(m);
-        i += 16;
-    }
-    return quietEnd(data, i, end, matters);
-}
-
 // The same, stopping at the quote that ends a value too.
 [[gnu::always_inline]] inline qint64 quietValueEnd(const unsigned char *data, qint64 i, qint64 end,
                                                    const unsigned char *matters, unsigned char quote)
@@ -510,6 +480,46 @@ struct ValueBuffer {
         ++i;
     }
     return i;
+}
+
+// quietEnd for the commonest table, in a tag outside scripts, styles and comments where no value is
+// watched: '<' and '>', a '/' before 's', '/', '>' or NUL, an 'n' before 'o' or 'n', an 'a' before 'l'
+// or 'a' (letters in either case). Sixteen bytes at a time: where a tag ends is too irregular for a
+// test per byte to be guessed well.
+// With watchSpaces also at scanner whitespace (an href may follow it), with a non-zero quote also at it
+// (the end of a value).
+template <bool watchSpaces>
+[[gnu::always_inline]] inline qint64 quietTagEnd(const unsigned char *data, qint64 i, qint64 end,
+                                                 const unsigned char *matters, unsigned char quote = 0)
+{
+    const __m128i quotes = _mm_set1_epi8(char(quote ? quote : '<'));
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
+                  cr = _mm_set1_epi8('\r');
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), slash = _mm_set1_epi8('/');
+    const __m128i lowerBit = _mm_set1_epi8(0x20), zero = _mm_setzero_si128();
+    const __m128i n = _mm_set1_epi8('n'), o = _mm_set1_epi8('o'), a = _mm_set1_epi8('a');
+    const __m128i el = _mm_set1_epi8('l'), es = _mm_set1_epi8('s');
+    while (end - i >= 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        const __m128i cl = _mm_or_si128(c, lowerBit), fl = _mm_or_si128(f, lowerBit);
+        const __m128i slashFollower = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(fl, es), _mm_cmpeq_epi8(f, slash)),
+                                                   _mm_or_si128(_mm_cmpeq_epi8(f, gt), _mm_cmpeq_epi8(f, zero)));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, gt)),
+                                   _mm_cmpeq_epi8(c, quotes));
+        if constexpr (watchSpaces)
+            hit = _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, space), _mm_cmpeq_epi8(c, tab)),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr))));
+        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(c, slash), slashFollower));
+        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(cl, n),
+                                              _mm_or_si128(_mm_cmpeq_epi8(fl, o), _mm_cmpeq_epi8(fl, n))));
+        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(cl, a),
+                                              _mm_or_si128(_mm_cmpeq_epi8(fl, el), _mm_cmpeq_epi8(fl, a))));
+        if (const unsigned m = unsigned(_mm_movemask_epi8(hit)))
+            return i + __builtin_ctz(m);
+        i += 16;
+    }
+    return quote ? quietValueEnd(data, i, end, matters, quote) : quietEnd(data, i, end, matters);
 }
 
 // The same over text, counting the words begun on the way.
@@ -566,7 +576,7 @@ struct ValueBuffer {
             const int at = __builtin_ctz(m);
             const unsigned before = (1u << at) - 1u;
             w += count16(starts & before);
-            inside = at ? (wordBytes >> (at - 1)) & 1u : inside;
+            inside = (((wordBytes << 1) | inside) >> at) & 1u;  // the byte before the stop, no branch
             words += w;
             word = inside;
             return i + at;
@@ -1923,9 +1933,12 @@ void HlvnParser::bodyPass(PassState &s)
             // (a flagged byte, or the page's last byte, whose follower is not readable) by the rules above.
             const qint64 lastByte = l - 1;
             if (valueTarget) {
+                // (A quote of zero would stop nothing: that value takes the byte-by-byte scan.)
+                const bool plainValue = quote && matters == byteClasses(true, false, false, true, false, false);
                 while (counter != l) {
                     const qint64 from = counter;
-                    counter = quietValueEnd(data, counter, lastByte, matters, quote);
+                    counter = plainValue ? quietTagEnd<false>(data, counter, lastByte, matters, quote)
+                                         : quietValueEnd(data, counter, lastByte, matters, quote);
                     valueTarget->addRange(data + from, counter - from, data + l);
                     const unsigned char c = data[counter];
                     if (c == quote)
@@ -1938,9 +1951,11 @@ void HlvnParser::bodyPass(PassState &s)
                 }
             } else if (inTag) {
                 const bool plainTag = matters == byteClasses(true, false, false, true, false, false);
+                const bool hrefTag = matters == byteClasses(true, false, false, true, false, true);
                 while (counter != l) {
-                    counter = plainTag ? quietTagEnd(data, counter, lastByte, matters)
-                                       : quietEnd(data, counter, lastByte, matters);
+                    counter = plainTag  ? quietTagEnd<false>(data, counter, lastByte, matters)
+                              : hrefTag ? quietTagEnd<true>(data, counter, lastByte, matters)
+                                        : quietEnd(data, counter, lastByte, matters);
                     const unsigned char c = data[counter];
                     if (const unsigned char cls = matters[c] & kFollowers[counter + 1 < l ? data[counter + 1] : 0];
                         cls && !passes(c, matters[c]))
