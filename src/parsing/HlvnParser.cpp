@@ -1085,14 +1085,19 @@ bool isPlainAsciiValue(const char *p, qint64 n)
     // XOR the repeated byte; the test is exact for "some byte is zero").
     constexpr quint64 kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
     auto hasZeroByte = [](quint64 w) { return (w - kOnes) & ~w & kHighs; };
-    qint64 i = 0;
-    for (; n - i >= 8; i += 8) {
+    auto plainWord = [&](qint64 at) {
         quint64 w;
-        std::memcpy(&w, p + i, 8);
-        if ((w & kHighs) | hasZeroByte(w ^ (kOnes * '&')) | hasZeroByte(w ^ (kOnes * '\r')) |
-            hasZeroByte(w ^ (kOnes * '\n')))
+        std::memcpy(&w, p + at, 8);
+        return !((w & kHighs) | hasZeroByte(w ^ (kOnes * '&')) | hasZeroByte(w ^ (kOnes * '\r')) |
+                 hasZeroByte(w ^ (kOnes * '\n')));
+    };
+    qint64 i = 0;
+    for (; n - i >= 8; i += 8)
+        if (!plainWord(i))
             return false;
-    }
+    // The last bytes as the word that ends the value (it overlaps bytes already seen): no loop to leave.
+    if (n >= 8)
+        return plainWord(n - 8);
     unsigned char seen = 0;
     for (; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(p[i]);
