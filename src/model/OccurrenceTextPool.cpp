@@ -346,6 +346,17 @@ void OccurrenceTextPool::retain(quint32 id)
         ++byId[id].users;
 }
 
+bool OccurrenceTextPool::retainIfHolds(quint32 id, const QString &text)
+{
+    std::lock_guard lock(mutex);
+    if (id >= byId.size() || byId[id].users == 0)
+        return false;
+    if (!QAnyStringView::equal(QStringView(text), viewLocked(id)))
+        return false;
+    ++byId[id].users;
+    return true;
+}
+
 void OccurrenceTextPool::release(quint32 id)
 {
     std::lock_guard lock(mutex);

@@ -31,6 +31,9 @@ public:
     quint32 intern(const QString &text);
     // One more user for an id that has one already.
     void retain(quint32 id);
+    // One more user for the id when it holds the text (a link met again mostly carries the text
+    // it had): no hashing then. False, and nothing changed, otherwise.
+    bool retainIfHolds(quint32 id, const QString &text);
     // One user fewer for the id, or for every id of the list.
     void release(quint32 id);
     void release(const PackedIdList &ids);

@@ -116,7 +116,8 @@ void VaraZadorirUrl::addOccurrence(quint32 pageUrlId, quint32 pageNameId, const 
     OccurrenceTextPool::pageNames().retain(pageNameId);
     occurrences->onPageName.append(pageNameId);
     OccurrenceTextPool &texts = OccurrenceTextPool::linkTexts();
-    const quint32 text = texts.intern(linkText);
+    const bool same = linkTextId < kEmptyLinkText && texts.retainIfHolds(linkTextId, linkText);
+    const quint32 text = same ? linkTextId : texts.intern(linkText);
     occurrences->onPageLinkText.append(text);
     if (!occurrences->nofollowMissing)
         occurrences->nofollow.append(nofollow ? 1 : 0);

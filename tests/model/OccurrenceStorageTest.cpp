@@ -407,9 +407,10 @@ TEST(OccurrenceTextPool, RecordLinkTextReadsBackAndGoesWithTheRecord)
         const quint32 page = OccurrenceTextPool::pageUrls().intern(QStringLiteral("http://record.example/"));
         record->addOccurrence(page, page, wide, false);
         record->addOccurrence(page, page, text, false);
+        record->addOccurrence(page, page, text, false);  // the record's own text again
         OccurrenceTextPool::pageUrls().release(page);
         EXPECT_EQ(record->getLinkText(), text);
-        EXPECT_EQ(record->getOnPageLinkTextArray(), QStringList({wide, text}));
+        EXPECT_EQ(record->getOnPageLinkTextArray(), QStringList({wide, text, text}));
         record->addOccurrence(page, page, QString(u""_qs), false);
         EXPECT_TRUE(record->getLinkText().isEmpty());
         EXPECT_FALSE(record->getLinkText().isNull());
