@@ -25,7 +25,9 @@ constexpr int kValueLimit = 998;
 // Scanner whitespace: exactly space, TAB, LF and CR.
 inline bool isScannerSpace(unsigned char b)
 {
-    return b == ' ' || b == '\t' || b == '\n' || b == '\r';
+    // One shift and mask: the chain of tests guesses badly in markup, where spaces come irregularly.
+    constexpr quint64 kSpaces = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
+    return (b <= ' ') & ((kSpaces >> (b & 63)) & 1u);
 }
 
 // The platform's whitespace-and-newline set asked for one byte: TAB to CR and space; bytes 0x80 to
