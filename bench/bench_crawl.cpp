@@ -1,5 +1,7 @@
 // Headless crawl driver: runs the real crawl controller on a start URL and prints what it found.
-// Usage: bench_crawl <start-url> [concurrent-requests=7]
+// Usage: bench_crawl <start-url> [concurrent-requests=7] [--memory]
+// With --memory it also measures what the crawl's records hold, by dropping them after the crawl; that
+// measurement waits for the heap to settle, so the timed comparison runs without it.
 // Only the site's own links are recorded (links to other hosts are left out), so that a crawl of a
 // local copy of a site never leaves the machine.
 
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -58,7 +61,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_crawl <start-url> [concurrent-requests]\n");
+        std::fprintf(stderr, "usage: bench_crawl <start-url> [concurrent-requests] [--memory]\n");
         return 2;
     }
     UserDefaults::standard().useVolatileStore();
@@ -71,6 +74,7 @@ int main(int argc, char **argv)
     controls.setValue(CrawlControl::linksLimitField, QStringLiteral("6000000"));
     controls.setValue(CrawlControl::levelsLimitField, QStringLiteral("1000"));
     controls.setValue(CrawlControl::numberOfThreads, argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 7);
+    const bool measureMemory = argc > 3 && std::strcmp(argv[3], "--memory") == 0;
     controls.setValue(CrawlControl::timeoutField, QStringLiteral("30"));
     controls.setValue(CrawlControl::delayField, QStringLiteral("0"));
     controls.setValue(CrawlControl::sitemapOnly, 1);
@@ -111,6 +115,13 @@ int main(int argc, char **argv)
     for (const auto &item : hub.getLinksCollection())
         occurrences += std::static_pointer_cast<VaraZadorirUrl>(item)->getOnpagecount();
 
+    std::printf("pages %d\nlinks %d\nbad %d\nwall_s %.3f\npages_per_s %.1f\npeak_rss_kb %ld\nmain_thread_cpu_s %.3f\n"
+                "occurrences %lld\n",
+                pages, links, bad, seconds, seconds > 0 ? pages / seconds : 0.0, usage.ru_maxrss, mainCpu,
+                static_cast<long long>(occurrences));
+    if (!measureMemory)
+        return 0;
+
     // The memory the crawl's records and tables hold: what a start without an address (which drops
     // them and begins nothing) gives back.
     // Applied pages are freed on worker threads after the crawl ends: the heap is read once they
@@ -134,10 +145,8 @@ int main(int argc, char **argv)
     const long empty = currentRssKb();
     const long long heapEmpty = heapInUseBytes();
 
-    std::printf("pages %d\nlinks %d\nbad %d\nwall_s %.3f\npages_per_s %.1f\npeak_rss_kb %ld\n"
-                "main_thread_cpu_s %.3f\nrss_growth_kb %ld\nrecords_kb %ld\nbytes_per_link %.0f\noccurrences %lld\nbytes_per_occurrence %.0f\n",
-                pages, links, bad, seconds, seconds > 0 ? pages / seconds : 0.0, usage.ru_maxrss, mainCpu, full - before,
-                full - empty, links > 0 ? (full - empty) * 1024.0 / links : 0.0, static_cast<long long>(occurrences),
+    std::printf("rss_growth_kb %ld\nrecords_kb %ld\nbytes_per_link %.0f\nbytes_per_occurrence %.0f\n", full - before,
+                full - empty, links > 0 ? (full - empty) * 1024.0 / links : 0.0,
                 occurrences > 0 ? (full - empty) * 1024.0 / double(occurrences) : 0.0);
     const long long heapRecords = heapFull - heapEmpty;
     std::printf("heap_records_kb %lld\nheap_bytes_per_link %.0f\nheap_bytes_per_occurrence %.0f\n", heapRecords / 1024,

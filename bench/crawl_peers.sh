@@ -78,6 +78,10 @@ OURS_PAGES=$(awk '$1 == "pages" {print $2}' "$WORK/ours.txt")
 OURS_LINKS=$(awk '$1 == "links" {print $2}' "$WORK/ours.txt")
 echo "driver: $(tr '\n' ' ' < "$WORK/ours.txt")"
 report hopscribe "$WALL" "$RSS" "${OURS_PAGES:-0}" "${OURS_LINKS:-0}"
+OURS_WALL=$WALL
+# A second, untimed crawl measures what the records hold (it drops them and waits for the heap to settle).
+"$DRIVER" "$URL" "$SLOTS" --memory > "$WORK/memory.txt" 2> /dev/null || true
+echo "memory: $(grep -E '^(records_kb|bytes_per_link|heap_records_kb|heap_bytes_per_link|heap_bytes_per_occurrence) ' "$WORK/memory.txt" | tr '\n' ' ')"
 
 mkdir -p "$WORK/wget"
 pushd "$WORK/wget" > /dev/null
@@ -88,6 +92,8 @@ grep -o 'URL: *[^ ]*' "$WORK/wget.log" | sed 's/^URL: *//' | sort -u > "$WORK/wg
 WGET_LINKS=$(wc -l < "$WORK/wget.urls")
 WGET_PAGES=$(grep -c '\.html$\|/$' "$WORK/wget.urls" || true)
 report wget "$WALL" "$RSS" "$WGET_PAGES" "$WGET_LINKS"
+python3 -c "import sys; o, w = float(sys.argv[1]) / float(sys.argv[2]), float(sys.argv[3]) / float(sys.argv[4]); print(f'pages/s against wget: {o / w:.1f}x')" \
+  "${OURS_PAGES:-0}" "$OURS_WALL" "$WGET_PAGES" "$WALL" 2> /dev/null || true
 
 if [[ -n "${SKIP_LC:-}" ]]; then
   exit 0
