@@ -259,7 +259,6 @@ void VaraZadorirHub::addLink(const Record &record, const QString &forPage)
     if (!byPageDictionary) {
         byPageDictionary.emplace();
         byPageRecords.clear();
-        byPageSerials.clear();
     }
     (*byPageDictionary)[forPage].append(byPageSerial(record));
 }

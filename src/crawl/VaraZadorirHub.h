@@ -350,7 +350,6 @@ private:
     // each of its links once per occurrence, so the lists are most of the table's size.
     std::optional<QHash<QString, PackedIdList>> byPageDictionary;
     std::vector<Record> byPageRecords;
-    QHash<const VaraZadorirUrl *, quint32> byPageSerials;
     template <typename F>
     void forEachLinkOnPage(const QString &pageUrl, F &&visit) const;
     mutable std::optional<QList<Item>> nthVisibleItemCache;

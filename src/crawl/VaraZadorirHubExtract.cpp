@@ -532,7 +532,6 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
         if (!byPageDictionary) {
             byPageDictionary.emplace();
             byPageRecords.clear();
-            byPageSerials.clear();
             pageList = nullptr;
         }
         const quint32 serial = byPageSerial(record);

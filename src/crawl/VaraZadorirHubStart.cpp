@@ -400,7 +400,6 @@ void VaraZadorirHub::startNewCrawl()
     lookupDictionary.reset();
     byPageDictionary.reset();
     byPageRecords.clear();
-    byPageSerials.clear();
     recheckQueue.clear();
     soft404Array = trimEachItemInArray(defaults->stringForKey(QStringLiteral("soft404Terms")).split(u'\n'));
     hsLog(2, QStringLiteral("%1 items in soft404array - %2").arg(soft404Array.size()).arg(soft404Array.join(u", ")));

@@ -33,6 +33,13 @@ struct VaraZadorirUrl::MoreFacts {
     int ocurrencesInArchive = 0;
     int ocurrencesInLinkText = 0;
     int totalOcurrences = 0;
+    // Counts few records set; the validator's start as the record's unset count (see moreFacts()).
+    int validatorErrors = 0;
+    int validatorWarnings = 0;
+    int redirectCount = 0;
+    int numberOfRedirects = 0;
+    int previousFailureCount = 0;
+    int lastClickedOnPage = 0;
 };
 
 struct VaraZadorirUrl::PageFacts {
@@ -45,6 +52,7 @@ struct VaraZadorirUrl::PageFacts {
     std::unique_ptr<MoreFacts> more;
     int spelling = 0;
     int grammar = 0;
+    int wordCount = 0;  // starts as the record's unset count (see facts())
     // The page's title: an id in the page-title pool, which holds it for the occurrences on the
     // page as well; or none or "".
     quint32 titleId = kNoLinkText;
@@ -236,24 +244,27 @@ VaraZadorirUrl::Ptr VaraZadorirUrl::initWithOwner(VaraZadorirUrlOwner *owner)
     // Attached only now, so that setting the link URL above neither asked nor registered anything.
     r.owner = owner;
     r.timestamp = QString(u""_qs);
-    r.validatorWarnings = -1;
-    r.validatorErrors = -1;
-    r.wordCount = -1;
+    // The validator's counts and the word count read -1 (none) from now on: unsetCount().
     return record;
 }
 
 VaraZadorirUrl::PageFacts &VaraZadorirUrl::facts()
 {
-    if (!pageFacts)
+    if (!pageFacts) {
         pageFacts = std::make_unique<PageFacts>();
+        pageFacts->wordCount = unsetCount();
+    }
     return *pageFacts;
 }
 
 VaraZadorirUrl::MoreFacts &VaraZadorirUrl::moreFacts()
 {
     PageFacts &f = facts();
-    if (!f.more)
+    if (!f.more) {
         f.more = std::make_unique<MoreFacts>();
+        f.more->validatorErrors = unsetCount();
+        f.more->validatorWarnings = unsetCount();
+    }
     return *f.more;
 }
 
@@ -603,13 +614,12 @@ QString VaraZadorirUrl::getResponsetime() const
 
 QString VaraZadorirUrl::getFileSize() const
 {
-    return formatInt(fileSize) + QStringLiteral("kb");
+    return formatInt(getFileSizeInKBytes()) + QStringLiteral("kb");
 }
 
 void VaraZadorirUrl::setFileSize(int bytes)
 {
     fileSizeBytes = bytes;
-    fileSize = bytes / 1024;
 }
 
 QString VaraZadorirUrl::getFileSizeCompressed() const
@@ -1001,10 +1011,10 @@ QString VaraZadorirUrl::getFieldByName(const QString &key) const
     case Key::Redir: return getRedir();
     case Key::Timestamp: return getTimestamp();
     case Key::ValidatorStatus: return getValidatorStatus();
-    case Key::ValidatorErrors: return validatorErrors == -1 ? QString(u""_qs) : formatInt(validatorErrors);
-    case Key::RedirectCount: return blankBelow(redirectCount, 1);
-    case Key::ValidatorWarnings: return validatorWarnings == -1 ? QString(u""_qs) : formatInt(validatorWarnings);
-    case Key::WordCount: return wordCount == -1 ? QString(u""_qs) : formatInt(wordCount);
+    case Key::ValidatorErrors: return getValidatorErrors() == -1 ? QString(u""_qs) : formatInt(getValidatorErrors());
+    case Key::RedirectCount: return blankBelow(getRedirectCount(), 1);
+    case Key::ValidatorWarnings: return getValidatorWarnings() == -1 ? QString(u""_qs) : formatInt(getValidatorWarnings());
+    case Key::WordCount: return getWordCount() == -1 ? QString(u""_qs) : formatInt(getWordCount());
     case Key::KeywordStuffed: return isKeywordStuffed_ ? QStringLiteral("YES") : QString(u""_qs);
     case Key::ResponseTime: return responseTimeInterval == 0.0 ? QString(u""_qs) : formatG(responseTimeInterval);
     case Key::LoadTime: return loadTimeInterval == 0.0 ? QString(u""_qs) : formatG(loadTimeInterval);
@@ -1030,22 +1040,22 @@ float VaraZadorirUrl::getFieldAsNumberByName(const QString &key) const
     case Key::DistanceFromHome: return static_cast<float>(distanceFromHome);
     case Key::ResponseTime: return static_cast<float>(responseTimeInterval);
     case Key::LoadTime: return static_cast<float>(loadTimeInterval);
-    case Key::FileSize: return static_cast<float>(fileSize);
+    case Key::FileSize: return getFilesize();
     case Key::FileSizeCompressed: return static_cast<float>(fileSizeCompressed);
     case Key::ImageQty: return moreIfAny() ? static_cast<float>(moreIfAny()->linkedImages.size()) : 0.0f;
     case Key::ImageWeight: return getTotalImageWeightAsNumber();
-    case Key::ValidatorErrors: return static_cast<float>(validatorErrors);
-    case Key::ValidatorWarnings: return static_cast<float>(validatorWarnings);
+    case Key::ValidatorErrors: return static_cast<float>(getValidatorErrors());
+    case Key::ValidatorWarnings: return static_cast<float>(getValidatorWarnings());
     case Key::TotalOcurrencesNumber: return static_cast<float>(getTotalOccurrences());
     case Key::OcurrencesInArchive: return static_cast<float>(getOcurrencesInArchive());
     case Key::LinkCount: return static_cast<float>(getLinkCount());
     case Key::InternalLinkCount: return static_cast<float>(getInternalLinkCount());
     case Key::ExternalLinkCount: return static_cast<float>(getExternalLinkCount());
-    case Key::WordCount: return static_cast<float>(wordCount);
+    case Key::WordCount: return static_cast<float>(getWordCount());
     case Key::OnPageCount: return static_cast<float>(getOnpagecount());
     case Key::Spelling: return static_cast<float>(getSpellingCount());
     case Key::Grammar: return static_cast<float>(getGrammarCount());
-    case Key::RedirectCount: return static_cast<float>(redirectCount);
+    case Key::RedirectCount: return static_cast<float>(getRedirectCount());
     default: return 0.0f;
     }
 }
@@ -1378,4 +1388,49 @@ int VaraZadorirUrl::getOcurrencesInLinkText() const { return moreIfAny() ? moreI
 int VaraZadorirUrl::getOcurrencesInHeadings() const
 {
     return getOcurrencesInH1() + getOcurrencesInH2() + getOcurrencesInH3() + getOcurrencesInH4();
+}
+
+// Counts kept in the side blocks: a value equal to what the record reads without the block
+// allocates nothing.
+int VaraZadorirUrl::getWordCount() const { return pageFacts ? pageFacts->wordCount : unsetCount(); }
+void VaraZadorirUrl::setWordCount(int value)
+{
+    if (pageFacts || value != unsetCount())
+        facts().wordCount = value;
+}
+int VaraZadorirUrl::getValidatorErrors() const
+{
+    return moreIfAny() ? moreIfAny()->validatorErrors : unsetCount();
+}
+void VaraZadorirUrl::setValidatorErrors(int value)
+{
+    if (moreIfAny() || value != unsetCount())
+        moreFacts().validatorErrors = value;
+}
+int VaraZadorirUrl::getValidatorWarnings() const
+{
+    return moreIfAny() ? moreIfAny()->validatorWarnings : unsetCount();
+}
+void VaraZadorirUrl::setValidatorWarnings(int value)
+{
+    if (moreIfAny() || value != unsetCount())
+        moreFacts().validatorWarnings = value;
+}
+int VaraZadorirUrl::getRedirectCount() const { return moreIfAny() ? moreIfAny()->redirectCount : 0; }
+void VaraZadorirUrl::setRedirectCount(int value)
+{
+    if (moreIfAny() || value != 0)
+        moreFacts().redirectCount = value;
+}
+void VaraZadorirUrl::incRedirectCount() { ++moreFacts().redirectCount; }
+void VaraZadorirUrl::resetRedirectCount() { setRedirectCount(0); }
+int VaraZadorirUrl::numberOfRedirects() const { return moreIfAny() ? moreIfAny()->numberOfRedirects : 0; }
+void VaraZadorirUrl::incNumberOfRedirects() { ++moreFacts().numberOfRedirects; }
+int VaraZadorirUrl::previousFailureCount() const { return moreIfAny() ? moreIfAny()->previousFailureCount : 0; }
+void VaraZadorirUrl::incPreviousFailureCount() { ++moreFacts().previousFailureCount; }
+int VaraZadorirUrl::getLastClickedOnPage() const { return moreIfAny() ? moreIfAny()->lastClickedOnPage : 0; }
+void VaraZadorirUrl::setLastClickedOnPage(int value)
+{
+    if (moreIfAny() || value != 0)
+        moreFacts().lastClickedOnPage = value;
 }

@@ -103,20 +103,20 @@ public:
     void setStatus(const std::optional<QString> &value);  // none kept
     QString getTimestamp() const { return timestamp; }
     void setTimestamp(const std::optional<QString> &value);  // none kept
-    int getRedirectCount() const { return redirectCount; }
-    int getRedirectcount() const { return redirectCount; }
-    void setRedirectCount(int value) { redirectCount = value; }
-    void incRedirectCount() { ++redirectCount; }
-    void resetRedirectCount() { redirectCount = 0; }
+    int getRedirectCount() const;
+    int getRedirectcount() const { return getRedirectCount(); }
+    void setRedirectCount(int value);
+    void incRedirectCount();
+    void resetRedirectCount();
     QString getValidatorStatus() const;
     QString getValidatorstatus() const { return getValidatorStatus(); }
     void setValidatorStatus(const std::optional<QString> &value);  // none kept
-    int getValidatorErrors() const { return validatorErrors; }
-    int getValidatorerrors() const { return validatorErrors; }
-    void setValidatorErrors(int value) { validatorErrors = value; }
-    int getValidatorWarnings() const { return validatorWarnings; }
-    int getValidatorwarnings() const { return validatorWarnings; }
-    void setValidatorWarnings(int value) { validatorWarnings = value; }
+    int getValidatorErrors() const;
+    int getValidatorerrors() const { return getValidatorErrors(); }
+    void setValidatorErrors(int value);
+    int getValidatorWarnings() const;
+    int getValidatorwarnings() const { return getValidatorWarnings(); }
+    void setValidatorWarnings(int value);
     std::optional<QString> getTargetLastModified() const;
     void setTargetLastModified(const std::optional<QString> &value);  // none kept
     // The Last-Modified date as "yyyy-MM-dd"; "" without one or when it is not a date.
@@ -127,9 +127,9 @@ public:
     double getLoadTime() const { return loadTimeInterval; }
     void setLoadTimeInterval(double seconds) { loadTimeInterval = seconds; }
     int getFileSizeInBytes() const { return fileSizeBytes; }
-    int getFileSizeInKBytes() const { return fileSize; }
+    int getFileSizeInKBytes() const { return fileSizeBytes / 1024; }
     QString getFileSize() const;
-    float getFilesize() const { return static_cast<float>(fileSize); }
+    float getFilesize() const { return static_cast<float>(getFileSizeInKBytes()); }
     // Stores the bytes and the whole KB.
     void setFileSize(int bytes);
     QString getFileSizeCompressed() const;
@@ -195,9 +195,9 @@ public:
     void setHeadings(const std::optional<QStringList> &value);
     std::optional<QByteArray> getTextContent() const;
     void setTextContent(const std::optional<QByteArray> &value);  // none kept
-    int getWordCount() const { return wordCount; }
-    int getWordcount() const { return wordCount; }
-    void setWordCount(int value) { wordCount = value; }
+    int getWordCount() const;
+    int getWordcount() const { return getWordCount(); }
+    void setWordCount(int value);
     int getSpellingCount() const;
     QVariant getSpellingCountAsNumber() const { return getSpellingCount(); }
     int getSpellingcount() const { return getSpellingCount(); }
@@ -241,8 +241,8 @@ public:
     QStringList getOnPageNameArray() const;
     QStringList getOnPageLinkTextArray() const;
     QList<bool> getNofollowArray() const;
-    int getLastClickedOnPage() const { return lastClickedOnPage; }
-    void setLastClickedOnPage(int value) { lastClickedOnPage = value; }
+    int getLastClickedOnPage() const;
+    void setLastClickedOnPage(int value);
 
     // ---- Owner's link counts for this page (0 without an owner) ----
     int getLinkCount() const;
@@ -388,6 +388,12 @@ private:
     const MoreFacts *moreIfAny() const;
     void setFactText(QString PageFacts::*field, const std::optional<QString> &value);
     QString factText(QString PageFacts::*field) const;
+    // What a count kept in a side block reads while the block is not there.
+    int unsetCount() const { return initialisedWithOwner ? -1 : 0; }
+    int numberOfRedirects() const;
+    void incNumberOfRedirects();
+    int previousFailureCount() const;
+    void incPreviousFailureCount();
     QString headingsOfLevel(int tabs) const;
     int firstDigitValue() const;
     QString effectivePathExtension() const;
@@ -405,17 +411,11 @@ private:
     QDateTime sentRequest;
     double responseTimeInterval = 0;
     double loadTimeInterval = 0;
-    int lastClickedOnPage = 0;
-    int numberOfRedirects = 0;
+    // Counts most records never set (redirects, validator results, failed logins, the inspector's
+    // row) live in the side blocks.
     int distanceFromHome = 0;
-    int wordCount = 0;
-    int fileSizeBytes = 0;
-    int fileSize = 0;
+    int fileSizeBytes = 0;  // the whole KB are derived from it
     int fileSizeCompressed = 0;
-    int validatorErrors = 0;
-    int validatorWarnings = 0;
-    int previousFailureCount = 0;
-    int redirectCount = 0;
     // The link text: an id in the link-text pool, where the occurrences keep it too; or one of these.
     static constexpr quint32 kNoLinkText = 0xffffffffu;
     static constexpr quint32 kEmptyLinkText = 0xfffffffeu;

@@ -224,7 +224,7 @@ std::optional<HttpRequest> VaraZadorirUrl::connectionWillSendRequest(myNSURLConn
     const bool escaped = newUrl.contains(u'%');
     const Ptr self = shared_from_this();
 
-    if (numberOfRedirects > maxRedirectsInLife) {
+    if (numberOfRedirects() > maxRedirectsInLife) {
         hsLog(1, QStringLiteral("recurring redirect"));
         setStatus(hsHalvorn(QStringLiteral("recurring redirect")));
         postIncNumberDone();
@@ -233,7 +233,7 @@ std::optional<HttpRequest> VaraZadorirUrl::connectionWillSendRequest(myNSURLConn
         return std::nullopt;
     }
 
-    ++numberOfRedirects;
+    incNumberOfRedirects();
     HttpRequest next = request;
     if (!newUrl.isEmpty())
         next.setHeader("Host", hostHeader(request.url));
@@ -280,7 +280,7 @@ std::optional<HttpRequest> VaraZadorirUrl::connectionWillSendRequest(myNSURLConn
 
     if (isStartingPoint() && owner)
         owner->resetDomain(self);
-    ++redirectCount;
+    incRedirectCount();
     return next;
 }
 
@@ -339,8 +339,8 @@ void VaraZadorirUrl::connectionDidReceiveResponse(myNSURLConnection *connection,
             setStatus(QString());
             clearData();
             setRedir(resolved->absoluteString());
-            ++redirectCount;
-            if (redirectCount > maxRedirectCountPerCheck) {
+            incRedirectCount();
+            if (getRedirectCount() > maxRedirectCountPerCheck) {
                 setStatus(hsHalvorn(QStringLiteral("recurring redirect")));
             } else if (delay >= 1 && delay <= 29) {
                 hsLog(1, QStringLiteral("sending another request for %1 after meta redirection (delay %2 secods)")
@@ -467,8 +467,8 @@ myNSURLChallengeAnswer VaraZadorirUrl::connectionDidReceiveAuthenticationChallen
 
     // Credentials are sent once in the record's life; the transport offers only challenges from the
     // crawled site's own host.
-    if (owner && owner->getAuthentication() && previousFailureCount == 0) {
-        ++previousFailureCount;
+    if (owner && owner->getAuthentication() && previousFailureCount() == 0) {
+        incPreviousFailureCount();
         hsLog(1, QStringLiteral("sending authentication credentials to %1").arg(challenge.url.host()));
         return myNSURLChallengeAnswer::useCredential(
             {owner->getAuthenticationUserName(), owner->getAuthenticationPassword()});
@@ -599,8 +599,8 @@ void VaraZadorirUrl::connectionDidFinishLoading(myNSURLConnection *connection)
                     setStatus(QString());
                     clearData();
                     setRedir(absolute);
-                    ++redirectCount;
-                    if (redirectCount > maxRedirectCountPerCheck) {
+                    incRedirectCount();
+                    if (getRedirectCount() > maxRedirectCountPerCheck) {
                         setStatus(hsHalvorn(QStringLiteral("recurring redirect")));
                     } else {
                         hsLog(1, QStringLiteral("sending another request for %1 after meta redirection")

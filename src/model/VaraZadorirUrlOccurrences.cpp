@@ -348,14 +348,14 @@ QColor VaraZadorirUrl::tableViewLabelColorForRow(int, int) const
 void VaraZadorirUrl::tableViewSelectionDidChange(int selectedRow)
 {
     if (selectedRow >= 0)
-        lastClickedOnPage = selectedRow;
+        setLastClickedOnPage(selectedRow);
 }
 
 void VaraZadorirUrl::doubleClick(int selectedRow)
 {
     if (selectedRow < 0)
         return;
-    lastClickedOnPage = selectedRow;
+    setLastClickedOnPage(selectedRow);
     highlightBadLinksInSelectedPageOrVisitOnPage();
 }
 
@@ -366,9 +366,10 @@ void VaraZadorirUrl::highlightBadLinksInSelectedPageOrVisitOnPage(QObject *sende
 
 void VaraZadorirUrl::visitOnPage(QObject *)
 {
-    if (lastClickedOnPage < 0 || lastClickedOnPage >= getOnpagecount())
+    const int clicked = getLastClickedOnPage();
+    if (clicked < 0 || clicked >= getOnpagecount())
         return;
-    openText(onPageUrlAt(lastClickedOnPage));
+    openText(onPageUrlAt(clicked));
 }
 
 void VaraZadorirUrl::visitLink(QObject *)
