@@ -17,6 +17,9 @@
 
 // The facts few pages have: kept apart so that a plain page's facts stay small.
 struct VaraZadorirUrl::MoreFacts {
+    QString metaRefresh;
+    QString keywords;
+    QString validatorStatus;
     std::optional<QString> targetLastModified;
     std::optional<QByteArray> textContent;
     std::optional<QStringList> headings;
@@ -45,10 +48,7 @@ struct VaraZadorirUrl::MoreFacts {
 struct VaraZadorirUrl::PageFacts {
     QString changeFrequency;
     QString metaDescription;
-    QString metaRefresh;
     QString canonical;
-    QString keywords;
-    QString validatorStatus;
     std::unique_ptr<MoreFacts> more;
     int spelling = 0;
     int grammar = 0;
@@ -285,6 +285,21 @@ void VaraZadorirUrl::setFactText(QString PageFacts::*field, const std::optional<
 QString VaraZadorirUrl::factText(QString PageFacts::*field) const
 {
     return pageFacts ? pageFacts.get()->*field : QString();
+}
+
+void VaraZadorirUrl::setMoreText(QString MoreFacts::*field, const std::optional<QString> &value)
+{
+    if (!value)
+        return;
+    if (!moreIfAny() && value->isEmpty())
+        return;  // "" is what a record without the block answers already
+    moreFacts().*field = tight(*value);
+}
+
+QString VaraZadorirUrl::moreText(QString MoreFacts::*field) const
+{
+    const MoreFacts *m = moreIfAny();
+    return m ? m->*field : QString();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -530,8 +545,8 @@ void VaraZadorirUrl::setTimestamp(const std::optional<QString> &value)
         timestamp = sharedTight(*value);
 }
 
-QString VaraZadorirUrl::getValidatorStatus() const { return factText(&PageFacts::validatorStatus); }
-void VaraZadorirUrl::setValidatorStatus(const std::optional<QString> &v) { setFactText(&PageFacts::validatorStatus, v); }
+QString VaraZadorirUrl::getValidatorStatus() const { return moreText(&MoreFacts::validatorStatus); }
+void VaraZadorirUrl::setValidatorStatus(const std::optional<QString> &v) { setMoreText(&MoreFacts::validatorStatus, v); }
 QString VaraZadorirUrl::getLinkPageTitle() const { return pageFacts ? pageFacts->title() : QString(); }
 void VaraZadorirUrl::setLinkPageTitle(const std::optional<QString> &v)
 {
@@ -541,10 +556,10 @@ void VaraZadorirUrl::setLinkPageTitle(const std::optional<QString> &v)
 }
 QString VaraZadorirUrl::getMetaDescription() const { return factText(&PageFacts::metaDescription); }
 void VaraZadorirUrl::setMetaDescription(const std::optional<QString> &v) { setFactText(&PageFacts::metaDescription, v); }
-QString VaraZadorirUrl::getMetaRefresh() const { return factText(&PageFacts::metaRefresh); }
-void VaraZadorirUrl::setMetaRefresh(const std::optional<QString> &v) { setFactText(&PageFacts::metaRefresh, v); }
-QString VaraZadorirUrl::getKeywords() const { return factText(&PageFacts::keywords); }
-void VaraZadorirUrl::setKeywords(const std::optional<QString> &v) { setFactText(&PageFacts::keywords, v); }
+QString VaraZadorirUrl::getMetaRefresh() const { return moreText(&MoreFacts::metaRefresh); }
+void VaraZadorirUrl::setMetaRefresh(const std::optional<QString> &v) { setMoreText(&MoreFacts::metaRefresh, v); }
+QString VaraZadorirUrl::getKeywords() const { return moreText(&MoreFacts::keywords); }
+void VaraZadorirUrl::setKeywords(const std::optional<QString> &v) { setMoreText(&MoreFacts::keywords, v); }
 QString VaraZadorirUrl::getCanonical() const { return factText(&PageFacts::canonical); }
 void VaraZadorirUrl::setCanonical(const std::optional<QString> &v)
 {
@@ -1364,7 +1379,7 @@ bool VaraZadorirUrl::countSEOTerm(const QString &term)
     m.ocurrencesInH2 = countOcurrencesOfString(term, getH2s());
     m.ocurrencesInH3 = countOcurrencesOfString(term, getH3s());
     m.ocurrencesInH4 = countOcurrencesOfString(term, getH4s());
-    m.ocurrencesInKeywords = countOcurrencesOfString(term, f.keywords);
+    m.ocurrencesInKeywords = countOcurrencesOfString(term, m.keywords);
     m.ocurrencesInLinkText = countOcurrencesOfString(term, getLinkText());
     // The archived copy holds the head and headings too; count only what lies beyond them.
     const int inHead = m.ocurrencesInTitle + m.ocurrencesInDescription + m.ocurrencesInH1 + m.ocurrencesInH2 +

@@ -388,6 +388,8 @@ private:
     const MoreFacts *moreIfAny() const;
     void setFactText(QString PageFacts::*field, const std::optional<QString> &value);
     QString factText(QString PageFacts::*field) const;
+    void setMoreText(QString MoreFacts::*field, const std::optional<QString> &value);
+    QString moreText(QString MoreFacts::*field) const;
     // What a count kept in a side block reads while the block is not there.
     int unsetCount() const { return initialisedWithOwner ? -1 : 0; }
     int numberOfRedirects() const;
