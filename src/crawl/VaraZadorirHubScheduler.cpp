@@ -192,6 +192,11 @@ void VaraZadorirHub::completionBookkeeping(bool fromStep4)
 {
     if (watchdog)
         watchdog->stop();
+    // The records' occurrence lists are whole for now: the room kept for their growth goes back
+    // before the results are shown or reported.
+    for (const Item &item : getLinksCollection())
+        if (const Record record = asRecord(item))
+            record->squeezeOccurrences();
     if (!fromStep4) {
         crawlDidStop();
         if (controls)

@@ -323,6 +323,8 @@ public:
     // page itself (the owner is not told addLink). Needs the occurrence lists (initWithOwner).
     // The link text becomes the record's, as setLinkText makes it.
     void addOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, bool nofollow);
+    // Gives back the room the lists keep for growth (when no more occurrences are expected soon).
+    void squeezeOccurrences();
     // Replace a whole list (none gives an empty list; none for the flags keeps no flags).
     void setOnPageUrl(const std::optional<QStringList> &list);
     void setOnPageName(const std::optional<QStringList> &list);

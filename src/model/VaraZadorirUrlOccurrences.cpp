@@ -55,6 +55,16 @@ void VaraZadorirUrl::makeOccurrenceLists()
         occurrences = std::make_unique<Occurrences>();
 }
 
+void VaraZadorirUrl::squeezeOccurrences()
+{
+    if (!occurrences)
+        return;
+    occurrences->onPageName.squeeze();
+    occurrences->onPageUrl.squeeze();
+    occurrences->onPageLinkText.squeeze();
+    occurrences->nofollow.squeeze();
+}
+
 void VaraZadorirUrl::addOnPageUrl(const std::optional<QString> &url)
 {
     QString page;
