@@ -83,6 +83,12 @@ OccurrenceTextPool &OccurrenceTextPool::linkTexts()
     return *pool;
 }
 
+OccurrenceTextPool &OccurrenceTextPool::canonicalUrls()
+{
+    static OccurrenceTextPool *pool = new OccurrenceTextPool;
+    return *pool;
+}
+
 quint32 OccurrenceTextPool::hashOf(QAnyStringView text)
 {
     quint32 h = 2166136261u;

@@ -26,6 +26,9 @@ public:
     static OccurrenceTextPool &pageUrls();
     static OccurrenceTextPool &pageNames();
     static OccurrenceTextPool &linkTexts();
+    // The canonical URLs pages name: no occurrence list holds them, but a pooled text takes a
+    // byte a character where a string takes two and a header.
+    static OccurrenceTextPool &canonicalUrls();
 
     // The id of the text, with one more user.
     quint32 intern(const QString &text);

@@ -48,7 +48,6 @@ struct VaraZadorirUrl::MoreFacts {
 struct VaraZadorirUrl::PageFacts {
     QString changeFrequency;
     QString metaDescription;
-    QString canonical;
     std::unique_ptr<MoreFacts> more;
     int spelling = 0;
     int grammar = 0;
@@ -56,11 +55,31 @@ struct VaraZadorirUrl::PageFacts {
     // The page's title: an id in the page-title pool, which holds it for the occurrences on the
     // page as well; or none or "".
     quint32 titleId = kNoLinkText;
+    // The canonical URL: an id in the canonical-URL pool, or none or "".
+    quint32 canonicalId = kNoLinkText;
 
     PageFacts() = default;
     PageFacts(const PageFacts &) = delete;
     PageFacts &operator=(const PageFacts &) = delete;
-    ~PageFacts() { setTitleId(kNoLinkText); }
+    ~PageFacts()
+    {
+        setTitleId(kNoLinkText);
+        setCanonicalId(kNoLinkText);
+    }
+    void setCanonicalId(quint32 id)
+    {
+        if (canonicalId < kEmptyLinkText)
+            OccurrenceTextPool::canonicalUrls().release(canonicalId);
+        canonicalId = id;
+    }
+    QString canonical() const
+    {
+        if (canonicalId == kNoLinkText)
+            return QString();
+        if (canonicalId == kEmptyLinkText)
+            return QString(u""_qs);
+        return OccurrenceTextPool::canonicalUrls().text(canonicalId);
+    }
     void setTitleId(quint32 id)
     {
         if (titleId < kEmptyLinkText)
@@ -560,19 +579,12 @@ QString VaraZadorirUrl::getMetaRefresh() const { return moreText(&MoreFacts::met
 void VaraZadorirUrl::setMetaRefresh(const std::optional<QString> &v) { setMoreText(&MoreFacts::metaRefresh, v); }
 QString VaraZadorirUrl::getKeywords() const { return moreText(&MoreFacts::keywords); }
 void VaraZadorirUrl::setKeywords(const std::optional<QString> &v) { setMoreText(&MoreFacts::keywords, v); }
-QString VaraZadorirUrl::getCanonical() const { return factText(&PageFacts::canonical); }
+QString VaraZadorirUrl::getCanonical() const { return pageFacts ? pageFacts->canonical() : QString(); }
 void VaraZadorirUrl::setCanonical(const std::optional<QString> &v)
 {
-    // A page mostly names its own address as canonical: the record's text is shared, not copied.
-    if (v && !v->isEmpty()) {
-        for (const QString *own : {&nsslinkUrl, &nssredir}) {
-            if (*own == *v) {
-                setFactText(&PageFacts::canonical, *own);
-                return;
-            }
-        }
-    }
-    setFactText(&PageFacts::canonical, v);
+    if (!v || (!pageFacts && v->isEmpty()))
+        return;
+    facts().setCanonicalId(v->isEmpty() ? kEmptyLinkText : OccurrenceTextPool::canonicalUrls().intern(*v));
 }
 QString VaraZadorirUrl::getChangeFrequency() const { return factText(&PageFacts::changeFrequency); }
 void VaraZadorirUrl::setChangeFrequency(const std::optional<QString> &v) { setFactText(&PageFacts::changeFrequency, v); }
