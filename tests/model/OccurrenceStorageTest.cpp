@@ -456,3 +456,81 @@ TEST(OccurrenceTextPool, PageTitleReadsBackAndGoesWithTheRecord)
     }
     EXPECT_FALSE(names.find(title).has_value());
 }
+
+// Canonical URLs live in their own pool: each record holds one user of its text, a new text
+// replaces the old one's user, and the text goes with the last record naming it.
+TEST(OccurrenceTextPool, CanonicalUrlsComeBackAndGoWithTheirLastRecord)
+{
+    struct Case {
+        const char *name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"ascii", QStringLiteral("https://example.org/docs/page.html")},
+        {"latin-1", QStringLiteral("https://example.org/caf\u00e9.html")},
+        {"beyond latin-1", QStringLiteral("https://example.org/\u20ac/\U0001F600.html")},
+        {"lone surrogate", QStringLiteral("https://example.org/") + QChar(0xd800) + QStringLiteral(".html")},
+    };
+    OccurrenceTextPool &pool = OccurrenceTextPool::canonicalUrls();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = pool.size();
+        VaraZadorirUrl::Ptr first = VaraZadorirUrl::initWithOwner(nullptr);
+        VaraZadorirUrl::Ptr second = VaraZadorirUrl::initWithOwner(nullptr);
+        first->setCanonical(c.text);
+        second->setCanonical(c.text);
+        EXPECT_EQ(first->getCanonical(), c.text);
+        EXPECT_EQ(second->getCanonical(), c.text);
+        EXPECT_EQ(pool.size(), before + 1);
+
+        first->setCanonical(std::nullopt);  // none keeps the text
+        EXPECT_EQ(first->getCanonical(), c.text);
+        first->setCanonical(QString(u""_qs));
+        EXPECT_EQ(first->getCanonical(), QString(u""_qs));
+        EXPECT_EQ(second->getCanonical(), c.text);
+        second.reset();
+        EXPECT_FALSE(pool.find(c.text).has_value());
+        EXPECT_EQ(pool.size(), before);
+    }
+    VaraZadorirUrl::Ptr plain = VaraZadorirUrl::initWithOwner(nullptr);
+    plain->setCanonical(QString(u""_qs));
+    EXPECT_EQ(plain->getCanonical(), QString(u""_qs));
+}
+
+// Giving back the lists' room for growth keeps every occurrence, and the lists grow again after.
+TEST(PackedIdList, RecordListsSqueezedKeepEveryOccurrenceAndGrowAgain)
+{
+    VaraZadorirUrl::Ptr link = VaraZadorirUrl::initWithOwner(nullptr);
+    OccurrenceTextPool &urls = OccurrenceTextPool::pageUrls();
+    OccurrenceTextPool &names = OccurrenceTextPool::pageNames();
+    const auto add = [&](int page, const QString &text, bool nofollow) {
+        const quint32 url = urls.intern(QStringLiteral("http://h/p%1.html").arg(page));
+        const quint32 name = names.intern(QStringLiteral("Page %1").arg(page));
+        link->addOccurrence(url, name, text, nofollow);
+        urls.release(url);
+        names.release(name);
+    };
+    for (int page = 0; page < 300; ++page)
+        add(page / 3, page % 7 ? QStringLiteral("same text") : QStringLiteral("text %1").arg(page), page % 11 == 0);
+    const QStringList urlsBefore = link->getOnPageUrlArray();
+    const QStringList namesBefore = link->getOnPageNameArray();
+    const QStringList textsBefore = link->getOnPageLinkTextArray();
+    const QList<bool> flagsBefore = link->getNofollowArray();
+
+    link->squeezeOccurrences();
+    EXPECT_EQ(link->getOnPageUrlArray(), urlsBefore);
+    EXPECT_EQ(link->getOnPageNameArray(), namesBefore);
+    EXPECT_EQ(link->getOnPageLinkTextArray(), textsBefore);
+    EXPECT_EQ(link->getNofollowArray(), flagsBefore);
+
+    add(500, QStringLiteral("after"), true);
+    EXPECT_EQ(link->getOnpagecount(), 301);
+    EXPECT_EQ(link->onPageUrlAt(300), QStringLiteral("http://h/p500.html"));
+    EXPECT_EQ(link->onPageNameAt(300), QStringLiteral("Page 500"));
+    EXPECT_EQ(link->onPageLinkTextAt(300), QStringLiteral("after"));
+    EXPECT_EQ(link->nofollowAt(300), std::optional<bool>(true));
+    EXPECT_EQ(link->onPageLinkTextAt(150), textsBefore.at(150));
+    VaraZadorirUrl::Ptr empty = VaraZadorirUrl::create();
+    empty->squeezeOccurrences();  // no lists: nothing to do
+    EXPECT_EQ(empty->getOnpagecount(), 0);
+}
