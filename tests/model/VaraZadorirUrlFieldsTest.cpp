@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QString q(const char *text)
@@ -219,5 +221,64 @@ TEST(VaraZadorirUrlFields, DepthSizesAndDerivedGetters)
         EXPECT_EQ(rec->getLastmodified(), q(""));
         rec->setTargetLastModified(q(d.header));
         EXPECT_EQ(rec->getLastmodified(), q(d.date)) << d.header;
+    }
+}
+
+// Counts few records set are kept in blocks made on first use: whatever makes the block first, the
+// unset counts read as before (-1, shown blank, for a record made with an owner; 0 for a bare one).
+TEST(VaraZadorirUrlFields, UnsetCountsSurviveTheirBlockBeingMadeByAnotherField)
+{
+    struct Case {
+        const char *name;
+        std::function<void(VaraZadorirUrl &)> touch;
+    };
+    const Case cases[] = {
+        {"nothing", [](VaraZadorirUrl &) {}},
+        {"title", [](VaraZadorirUrl &r) { r.setLinkPageTitle(q("A page")); }},
+        {"keywords", [](VaraZadorirUrl &r) { r.setKeywords(q("a, b")); }},
+        {"meta refresh", [](VaraZadorirUrl &r) { r.setMetaRefresh(q("http://h/next")); }},
+        {"redirect", [](VaraZadorirUrl &r) { r.incRedirectCount(); }},
+        {"clicked row", [](VaraZadorirUrl &r) { r.setLastClickedOnPage(2); }},
+        {"canonical", [](VaraZadorirUrl &r) { r.setCanonical(q("http://h/")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto owned = VaraZadorirUrl::initWithOwner(nullptr);
+        const auto bare = VaraZadorirUrl::create();
+        c.touch(*owned);
+        c.touch(*bare);
+        for (const char *key : {"wordcount", "validatorerrors", "validatorwarnings"}) {
+            EXPECT_EQ(owned->getFieldByName(q(key)), q("")) << key;
+            EXPECT_EQ(owned->getFieldAsNumberByName(q(key)), -1.0f) << key;
+            EXPECT_EQ(bare->getFieldAsNumberByName(q(key)), 0.0f) << key;
+        }
+        // Set values come back, and the redirect count starts again at 0 for each check.
+        owned->setWordCount(0);
+        owned->setValidatorErrors(4);
+        owned->setValidatorWarnings(0);
+        owned->incRedirectCount();
+        EXPECT_EQ(owned->getWordCount(), 0);
+        EXPECT_EQ(owned->getValidatorErrors(), 4);
+        EXPECT_EQ(owned->getValidatorWarnings(), 0);
+        EXPECT_GE(owned->getRedirectCount(), 1);
+        owned->resetRedirectCount();
+        EXPECT_EQ(owned->getRedirectCount(), 0);
+        EXPECT_EQ(owned->getFieldByName(q("redirectcount")), q(""));
+    }
+}
+
+// The whole KB follow the bytes stored, rounding down.
+TEST(VaraZadorirUrlFields, FileSizeInKBytesFollowsTheBytes)
+{
+    const struct {
+        int bytes;
+        int kb;
+    } cases[] = {{0, 0}, {1023, 0}, {1024, 1}, {5000, 4}, {1 << 30, 1 << 20}};
+    for (const auto &c : cases) {
+        const auto r = VaraZadorirUrl::initWithOwner(nullptr);
+        r->setFileSize(c.bytes);
+        EXPECT_EQ(r->getFileSizeInBytes(), c.bytes);
+        EXPECT_EQ(r->getFileSizeInKBytes(), c.kb) << c.bytes;
+        EXPECT_EQ(r->getFieldByName(q("filesize")), QString::number(c.kb) + q("kb")) << c.bytes;
     }
 }
