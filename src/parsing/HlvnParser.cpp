@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <emmintrin.h>
 #include <mutex>
 #include <vector>
@@ -734,12 +735,32 @@ void HlvnParser::setFastPathForTesting(bool enabled)
     s_fastPath = enabled;
 }
 
-HlvnParser::HlvnParser()
-{
-    m_collection.reserve(100);
-}
+// The list is reserved by the HTML pass, sized from the page, so that it is allocated once.
+HlvnParser::HlvnParser() = default;
 
-HlvnParser::~HlvnParser() = default;
+namespace {
+// One emptied link list per thread, its storage kept for the next page's pass (see bigKahunaPass).
+// Lists larger than this many records are let go, so what is kept does not grow with the pages seen.
+constexpr qsizetype kKeptCollectionLimit = 2048;
+// Set when the thread's kept list is destroyed, so that a parser outliving it (one destroyed at thread
+// or program exit) lets its own list go.
+thread_local bool t_keptCollectionGone = false;
+struct KeptCollection {
+    QList<HlvnParser::LinkRecord> list;
+    ~KeptCollection() { t_keptCollectionGone = true; }
+};
+thread_local KeptCollection t_kept;
+}  // namespace
+
+HlvnParser::~HlvnParser()
+{
+    // A list no caller shares is emptied in place and kept; a shared one would copy on clear().
+    if (!t_keptCollectionGone && m_collection.capacity() > 0 && m_collection.capacity() <= kKeptCollectionLimit
+        && m_collection.isDetached() && t_kept.list.capacity() < m_collection.capacity()) {
+        m_collection.clear();
+        t_kept.list.swap(m_collection);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Construction
@@ -1402,10 +1423,24 @@ void HlvnParser::bigKahunaPass()
     m_formActions = defaults.boolForKey(QStringLiteral("formActions"));
     // Room for about one link record per 256 bytes (documentation pages hold one per 300), so that the
     // list seldom grows while the pass fills it.
+    if (!t_keptCollectionGone && m_collection.isEmpty() && m_collection.capacity() == 0 && t_kept.list.isDetached())
+        m_collection.swap(t_kept.list);
     m_collection.reserve(qMax<qsizetype>(100, qsizetype(m_l / 256)));
-    auto state = std::make_unique<PassState>();
+    // The pass state (ten value buffers, about 10 KB) is kept per thread for the next page: allocating
+    // and freeing it for every page made the allocator merge and split free blocks each time. One is kept
+    // per thread at most; it is taken out while in use. Made again by default-initialisation, so the
+    // buffers' bytes are not zeroed (only the first `count` bytes of a buffer are ever read).
+    thread_local std::unique_ptr<PassState> kept;
+    std::unique_ptr<PassState> state = std::move(kept);
+    if (state) {
+        std::destroy_at(state.get());
+        ::new (static_cast<void *>(state.get())) PassState;
+    } else {
+        state.reset(new PassState);
+    }
     headPass(*state);
     bodyPass(*state);
+    kept = std::move(state);
 }
 
 void HlvnParser::headPass(PassState &s)
