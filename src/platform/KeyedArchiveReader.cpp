@@ -168,17 +168,7 @@ bool KeyedArchiveReader::classOf(Ref uid, const BinaryPlistReader::Object &objec
         || (nameObject.kind != PlistKind::AsciiString && nameObject.kind != PlistKind::Utf16String))
         return fail(QStringLiteral("Object %1 of the keyed archive refers to a class without a name.").arg(uid));
     name = plist_.string(nameObject);
-    signed char k = OtherClass;
-    if (name == QLatin1String("NSDictionary") || name == QLatin1String("NSMutableDictionary"))
-        k = DictionaryClass;
-    else if (name == QLatin1String("NSArray") || name == QLatin1String("NSMutableArray"))
-        k = ArrayClass;
-    else if (name == QLatin1String("NSString") || name == QLatin1String("NSMutableString"))
-        k = StringClass;
-    else if (name == QLatin1String("NSData") || name == QLatin1String("NSMutableData"))
-        k = DataClass;
-    else if (name == QLatin1String("NSNumber"))
-        k = NumberClass;
+    const signed char k = kindOfClassName(name);
     cls.classKind = k;
     kind = k;
     return true;
@@ -272,6 +262,21 @@ bool KeyedArchiveReader::decode(Ref uid, Info &info, DecodeScratch &scratch) con
     return true;
 }
 
+signed char KeyedArchiveReader::kindOfClassName(const QString &name)
+{
+    if (name == QLatin1String("NSDictionary") || name == QLatin1String("NSMutableDictionary"))
+        return DictionaryClass;
+    if (name == QLatin1String("NSArray") || name == QLatin1String("NSMutableArray"))
+        return ArrayClass;
+    if (name == QLatin1String("NSString") || name == QLatin1String("NSMutableString"))
+        return StringClass;
+    if (name == QLatin1String("NSData") || name == QLatin1String("NSMutableData"))
+        return DataClass;
+    if (name == QLatin1String("NSNumber"))
+        return NumberClass;
+    return OtherClass;
+}
+
 signed char KeyedArchiveReader::classKindOf(quint64 classUid, DecodeScratch &scratch) const
 {
     DecodeScratch::ClassSlot &slot = scratch.classes[classUid % scratch.classes.size()];
@@ -284,18 +289,7 @@ signed char KeyedArchiveReader::classKindOf(quint64 classUid, DecodeScratch &scr
         nameAt = plist_.lookup(cls, "$classname");
     if (nameAt && !plist_.object(*nameAt, name)
         && (name.kind == PlistKind::AsciiString || name.kind == PlistKind::Utf16String)) {
-        const QString text = plist_.string(name);
-        k = OtherClass;
-        if (text == QLatin1String("NSDictionary") || text == QLatin1String("NSMutableDictionary"))
-            k = DictionaryClass;
-        else if (text == QLatin1String("NSArray") || text == QLatin1String("NSMutableArray"))
-            k = ArrayClass;
-        else if (text == QLatin1String("NSString") || text == QLatin1String("NSMutableString"))
-            k = StringClass;
-        else if (text == QLatin1String("NSData") || text == QLatin1String("NSMutableData"))
-            k = DataClass;
-        else if (text == QLatin1String("NSNumber"))
-            k = NumberClass;
+        k = kindOfClassName(plist_.string(name));
     }
     slot = {classUid, k};
     return k;

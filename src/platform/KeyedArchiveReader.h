@@ -87,6 +87,7 @@ private:
     bool decode(Ref uid, Info &info, DecodeScratch &scratch) const;
     bool decodeObject(const BinaryPlistReader::Object &object, Info &info, DecodeScratch &scratch) const;
     signed char classKindOf(quint64 classUid, DecodeScratch &scratch) const;
+    static signed char kindOfClassName(const QString &name);
     signed char fieldIn(quint64 plistKey, std::array<FieldSlot, 64> &cache) const;
     std::optional<quint64> fieldAt(const BinaryPlistReader::Object &object, Field wanted,
                                    std::array<FieldSlot, 64> &cache) const;
