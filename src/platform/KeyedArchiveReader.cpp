@@ -17,6 +17,21 @@ using PlistKind = BinaryPlistReader::Kind;
 const char kArchiverName[] = "NSKeyedArchiver";
 const char *const kFieldNames[] = {"$class", "NS.keys", "NS.objects", "NS.string", "NS.bytes", "NS.data"};
 
+// The value kind of a property-list object that stands for itself (no members to read).
+bool plainKind(PlistKind kind, KeyedArchiveReader::Kind &out)
+{
+    using Kind = KeyedArchiveReader::Kind;
+    switch (kind) {
+    case PlistKind::AsciiString:
+    case PlistKind::Utf16String: out = Kind::String; return true;
+    case PlistKind::Integer: out = Kind::Integer; return true;
+    case PlistKind::Real: out = Kind::Real; return true;
+    case PlistKind::Bool: out = Kind::Bool; return true;
+    case PlistKind::Data: out = Kind::Data; return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 std::optional<QString> KeyedArchiveReader::open(const QByteArray &bytes)
@@ -232,31 +247,11 @@ bool KeyedArchiveReader::decode(Ref uid, Info &info, DecodeScratch &scratch) con
         return false;
     info.first = objects_[uid];
     info.count = kNoKey;
-    switch (o.kind) {
-    case PlistKind::AsciiString:
-    case PlistKind::Utf16String:
-        info.kind = Kind::String;
-        break;
-    case PlistKind::Integer:
-        if (!plist_.integerFits(o))
-            return false;
-        info.kind = Kind::Integer;
-        break;
-    case PlistKind::Real:
-        info.kind = Kind::Real;
-        break;
-    case PlistKind::Bool:
-        info.kind = Kind::Bool;
-        break;
-    case PlistKind::Data:
-        info.kind = Kind::Data;
-        break;
-    case PlistKind::Dictionary:
-        if (!decodeObject(o, info, scratch))
-            return false;
-        break;
-    default:
+    if (o.kind == PlistKind::Integer && !plist_.integerFits(o))
         return false;
+    if (!plainKind(o.kind, info.kind)) {
+        if (o.kind != PlistKind::Dictionary || !decodeObject(o, info, scratch))
+            return false;
     }
     info.state = Decoded;
     return true;
@@ -475,32 +470,14 @@ bool KeyedArchiveReader::check(Ref uid, int depth)
     info.height = 1;
     info.first = objects_[uid];
     info.count = kNoKey;
-    switch (o.kind) {
-    case PlistKind::AsciiString:
-    case PlistKind::Utf16String:
-        info.kind = Kind::String;
-        break;
-    case PlistKind::Integer:
-        if (!plist_.integerFits(o))
-            return fail(QStringLiteral("Object %1 of the keyed archive is an integer too large to be read.").arg(uid));
-        info.kind = Kind::Integer;
-        break;
-    case PlistKind::Real:
-        info.kind = Kind::Real;
-        break;
-    case PlistKind::Bool:
-        info.kind = Kind::Bool;
-        break;
-    case PlistKind::Data:
-        info.kind = Kind::Data;
-        break;
-    case PlistKind::Dictionary:
+    if (o.kind == PlistKind::Integer && !plist_.integerFits(o))
+        return fail(QStringLiteral("Object %1 of the keyed archive is an integer too large to be read.").arg(uid));
+    if (!plainKind(o.kind, info.kind)) {
+        if (o.kind != PlistKind::Dictionary)
+            return fail(QStringLiteral("Object %1 of the keyed archive is of a kind the archive cannot hold.").arg(uid));
         info.state = Open;
         if (!checkObject(uid, o, depth))
             return false;
-        break;
-    default:
-        return fail(QStringLiteral("Object %1 of the keyed archive is of a kind the archive cannot hold.").arg(uid));
     }
     info.state = Done;
     return true;
