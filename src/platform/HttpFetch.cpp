@@ -71,6 +71,7 @@ HttpFetch::~HttpFetch()
 
 void HttpFetch::begin(QNetworkAccessManager *manager)
 {
+    m_manager = manager;
     QNetworkRequest request(m_request.url);
     // Our caller follows redirects itself, so that it sees and counts every hop.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

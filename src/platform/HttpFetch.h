@@ -28,6 +28,8 @@ public:
     void cancel();
     bool hasEnded() const { return m_ended; }
     QNetworkReply *reply() const { return m_reply; }
+    // The manager the fetch was begun on (null before begin).
+    QNetworkAccessManager *manager() const { return m_manager; }
 
     void authenticate(QAuthenticator *authenticator);
     void certificateErrors(const QList<QSslError> &errors);
@@ -52,6 +54,7 @@ private:
     QPointer<QObject> m_context;
     bool m_hadContext;
     QNetworkReply *m_reply = nullptr;
+    QNetworkAccessManager *m_manager = nullptr;
     QTimer *m_idleTimer;
     QTimer *m_totalTimer;
     bool m_ended = false;

@@ -12,13 +12,37 @@
 #include <QThread>
 #include <memory>
 
+namespace {
+
+// A manager takes this many running fetches before another one is made, up to kMaxManagers.
+constexpr int kFetchesPerManager = 4;
+constexpr size_t kMaxManagers = 3;
+
+} // namespace
+
 HttpTransport::HttpTransport(QObject *parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_cookieJar(new QNetworkCookieJar(this))
 {
-    m_manager->setCookieJar(new QNetworkCookieJar(m_manager));
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    connect(m_manager, &QNetworkAccessManager::authenticationRequired, this,
+    addManager();
+}
+
+HttpTransport::~HttpTransport()
+{
+    cancelAll();
+    // The managers go before the cookie jar they share.
+    for (QNetworkAccessManager *manager : m_managers)
+        delete manager;
+}
+
+QNetworkAccessManager *HttpTransport::addManager()
+{
+    auto *manager = new QNetworkAccessManager(this);
+    manager->setCookieJar(m_cookieJar);
+    // Shared by every manager: owned by the transport, not by the manager that happened to take it.
+    m_cookieJar->setParent(this);
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    connect(manager, &QNetworkAccessManager::authenticationRequired, this,
             [this](QNetworkReply *reply, QAuthenticator *authenticator) {
                 for (HttpFetch *fetch : std::as_const(m_fetches))
                     if (fetch->reply() == reply) {
@@ -26,11 +50,27 @@ HttpTransport::HttpTransport(QObject *parent)
                         return;
                     }
             });
+    m_managers.push_back(manager);
+    return manager;
 }
 
-HttpTransport::~HttpTransport()
+QNetworkAccessManager *HttpTransport::managerForNextFetch()
 {
-    cancelAll();
+    QNetworkAccessManager *best = nullptr;
+    int fewest = 0;
+    for (QNetworkAccessManager *manager : m_managers) {
+        int running = 0;
+        for (const HttpFetch *fetch : std::as_const(m_fetches))
+            if (fetch->manager() == manager)
+                ++running;
+        if (!best || running < fewest) {
+            best = manager;
+            fewest = running;
+        }
+    }
+    if (fewest >= kFetchesPerManager && m_managers.size() < kMaxManagers)
+        return addManager();
+    return best;
 }
 
 HttpFetchId HttpTransport::start(const HttpRequest &request, const HttpCallbacks &callbacks, QObject *context)
@@ -38,13 +78,14 @@ HttpFetchId HttpTransport::start(const HttpRequest &request, const HttpCallbacks
     const HttpFetchId id = m_nextId++;
     // Not a child: a fetch may outlive the transport for the rest of a callback that deleted it.
     auto *fetch = new HttpFetch(this, id, request, callbacks, context);
+    QNetworkAccessManager *const manager = managerForNextFetch();
     m_fetches.insert(id, fetch);
     if (context)
         connect(context, &QObject::destroyed, fetch, [self = QPointer<HttpTransport>(this), id] {
             if (self)
                 self->cancel(id);
         });
-    fetch->begin(m_manager);
+    fetch->begin(manager);
     return id;
 }
 
@@ -76,7 +117,7 @@ int HttpTransport::runningCount() const
 
 QNetworkCookieJar *HttpTransport::cookieJar() const
 {
-    return m_manager->cookieJar();
+    return m_cookieJar;
 }
 
 void HttpTransport::fetchEnded(HttpFetchId id)

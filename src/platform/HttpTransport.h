@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <vector>
 
 class HttpFetch;
 class QNetworkAccessManager;
@@ -13,8 +14,10 @@ class QNetworkCookieJar;
 
 using HttpFetchId = quint64;
 
-// Every fetch of the program goes through here: one network manager, one cookie jar (a transport
-// per crawl gives each crawl its own cookies), no cache, redirects handed back to the caller.
+// Every fetch of the program goes through here: one cookie jar (a transport per crawl gives each
+// crawl its own cookies), no cache, redirects handed back to the caller. Fetches running at the same
+// time are spread over a few network managers, each with its own network thread, so that one thread
+// reading every response does not hold up a crawl's concurrent requests.
 // HTTP error statuses are responses; only a fetch that got no complete answer fails.
 class HttpTransport : public QObject {
     Q_OBJECT
@@ -43,8 +46,12 @@ public:
 private:
     friend class HttpFetch;
     void fetchEnded(HttpFetchId id);
+    QNetworkAccessManager *addManager();
+    // The manager with the fewest running fetches; a new one when every manager is busy enough.
+    QNetworkAccessManager *managerForNextFetch();
 
-    QNetworkAccessManager *m_manager;
+    QNetworkCookieJar *m_cookieJar;
+    std::vector<QNetworkAccessManager *> m_managers;
     QHash<HttpFetchId, HttpFetch *> m_fetches;
     HttpFetchId m_nextId = 1;
 };

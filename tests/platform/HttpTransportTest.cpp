@@ -3,6 +3,8 @@
 #include "LoopbackServer.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <vector>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkCookieJar>
@@ -390,6 +392,49 @@ TEST(HttpTransportTest, CookiesStayWithTheirTransportAndOnlyWhenHandled)
     EXPECT_EQ(fetchBody(crawl, "/check", false), QByteArray());
     EXPECT_EQ(fetchBody(otherCrawl, "/check", true), QByteArray());
     EXPECT_EQ(fetchBody(ignoring, "/check", true), QByteArray());
+}
+
+// Many fetches at once are spread over several network managers: every one of them must still
+// send the transport's cookies and hear its caller's answer to a login challenge.
+TEST(HttpTransportTest, ConcurrentFetchesShareCookiesAndAnswerChallenges)
+{
+    LoopbackServer server;
+    const QByteArray good = "Basic " + QByteArray("user:s3cret").toBase64();
+    server.route("/set", LoopbackResponse::html("set").header("Set-Cookie", "session=abc123; Path=/"));
+    server.route("/private", [good](const LoopbackRequest &r) {
+        if (r.header("Authorization") != good) {
+            LoopbackResponse locked = LoopbackResponse::html("locked", 401);
+            locked.header("WWW-Authenticate", "Basic realm=\"members\"");
+            return locked;
+        }
+        return LoopbackResponse::text(r.header("Cookie"), "text/plain");
+    });
+    HttpTransport transport;
+    HttpRequest login = requestFor(server.url("/set"));
+    login.handleCookies = true;
+    Recorder first;
+    runToEnd(transport, login, first);
+
+    constexpr int kFetches = 12;
+    std::vector<Recorder> recs(kFetches);
+    for (Recorder &rec : recs) {
+        HttpRequest request = requestFor(server.url("/private"));
+        request.handleCookies = true;
+        request.allowedHost = QStringLiteral("127.0.0.1");
+        HttpCallbacks callbacks = rec.callbacks();
+        callbacks.onAuthenticate = [](const HttpChallenge &) -> std::optional<HttpCredentials> {
+            return HttpCredentials{"user", "s3cret"};
+        };
+        transport.start(request, callbacks);
+    }
+    EXPECT_EQ(transport.runningCount(), kFetches);
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(recs.begin(), recs.end(), [](const Recorder &r) { return r.ended(); }); }));
+    for (const Recorder &rec : recs) {
+        EXPECT_EQ(rec.ends, 1);
+        ASSERT_TRUE(rec.response);
+        EXPECT_EQ(rec.response->statusCode, 200);
+        EXPECT_EQ(rec.body, QByteArray("session=abc123"));
+    }
 }
 
 TEST(HttpTransportTest, MethodsHeadersAndBodyReachTheServer)
