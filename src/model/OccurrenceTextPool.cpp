@@ -89,7 +89,12 @@ OccurrenceTextPool &OccurrenceTextPool::canonicalUrls()
     return *pool;
 }
 
-quint32 OccurrenceTextPool::hashOf(QAnyStringView text)
+quint32 OccurrenceTextPool::hashOf(QStringView text)
+{
+    return hashOfView(text);
+}
+
+quint32 OccurrenceTextPool::hashOfView(QAnyStringView text)
 {
     quint32 h = 2166136261u;
     text.visit([&h](auto view) {
@@ -139,10 +144,16 @@ size_t OccurrenceTextPool::entryBytes(quint32 id) const
 quint32 OccurrenceTextPool::intern(const QString &text)
 {
     std::lock_guard lock(mutex);
-    return internLocked(text);
+    return internLocked(text, std::nullopt);
 }
 
-quint32 OccurrenceTextPool::internLocked(const QString &text)
+quint32 OccurrenceTextPool::intern(const QString &text, quint32 hash)
+{
+    std::lock_guard lock(mutex);
+    return internLocked(text, hash);
+}
+
+quint32 OccurrenceTextPool::internLocked(const QString &text, std::optional<quint32> knownHash)
 {
     Recent &slot = recent[recentSlot(text, kRecentSlots)];
     // Shared data is never changed in place, so the same buffer is the same text.
@@ -150,9 +161,10 @@ quint32 OccurrenceTextPool::internLocked(const QString &text)
         ++byId[slot.id].users;
         return slot.id;
     }
-    const quint32 hash = hashOf(text);
+    const quint32 hash = knownHash ? *knownHash : hashOf(text);
     quint32 id;
-    if (const std::optional<quint32> found = findLocked(text, hash)) {
+    size_t freeAt = 0;
+    if (const std::optional<quint32> found = findLocked(text, hash, &freeAt)) {
         id = *found;
     } else {
         Kind kind = isLatin1(text) ? Latin1 : Utf8;
@@ -202,7 +214,7 @@ quint32 OccurrenceTextPool::internLocked(const QString &text)
             byId.emplace_back();
         }
         byId[id].offset = offset;
-        insertIndex(id, hash);
+        insertIndex(id, hash, freeAt);
         ++live;
     }
     ++byId[id].users;
@@ -211,67 +223,113 @@ quint32 OccurrenceTextPool::internLocked(const QString &text)
     return id;
 }
 
-std::optional<quint32> OccurrenceTextPool::findLocked(QStringView text, quint32 hash) const
+std::optional<quint32> OccurrenceTextPool::findLocked(QStringView text, quint32 hash, size_t *freeAt) const
 {
-    if (index.empty())
+    if (index.empty()) {
+        if (freeAt)
+            *freeAt = 0;
         return std::nullopt;
+    }
+    // In an untagged index every entry is a candidate: the tag test is made to pass.
+    const quint32 tagMask = tagged ? ~kIdBits : 0;
+    const quint32 tag = (hash << kTagShift) & tagMask;
+    bool tombstoneMet = false;
     for (size_t i = homeOf(hash);; i = nextOf(i)) {
-        const quint32 slot = index[i];
-        if (slot == 0)
+        const quint32 entry = index[i];
+        if (entry == 0) {
+            if (freeAt && !tombstoneMet)
+                *freeAt = i;
             return std::nullopt;
-        const QAnyStringView stored = viewLocked(slot - 1);
+        }
+        if (entry == kTombstone) {
+            if (freeAt && !tombstoneMet)
+                *freeAt = i;
+            tombstoneMet = true;
+            continue;
+        }
+        if ((entry & tagMask) != tag)
+            continue;
+        const quint32 id = idOf(entry);
+        const QAnyStringView stored = viewLocked(id);
         // A UTF-8 text takes one to three bytes for each UTF-16 unit.
         const bool utf8 = stored.visit([](auto view) { return std::is_same_v<decltype(view), QUtf8StringView>; });
         const bool fits = utf8 ? text.size() <= stored.size() && stored.size() <= 3 * text.size()
                                           : stored.size() == text.size();
         if (fits && QAnyStringView::equal(text, stored))
-            return slot - 1;
+            return id;
     }
 }
 
-void OccurrenceTextPool::insertIndex(quint32 id, quint32 hash)
+void OccurrenceTextPool::insertIndex(quint32 id, quint32 hash, size_t freeAt)
 {
-    // Kept at most four fifths full.
-    if (size_t(live + 1) * 5 > index.size() * 4)
-        growIndex();
-    size_t i = homeOf(hash);
-    while (index[i] != 0)
-        i = nextOf(i);
-    index[i] = id + 1;
+    // An id past what a tagged entry holds: the index goes on untagged.
+    if (tagged && id + 1 >= tagLimit) {
+        tagged = false;
+        rebuildIndex(index.size());
+        freeAt = index.size();
+    }
+    const bool reusesTombstone = freeAt < index.size() && index[freeAt] == kTombstone;
+    if (reusesTombstone) {
+        index[freeAt] = entryOf(id, hash);
+        --tombstones;
+        return;
+    }
+    // Kept at most four fifths full, tombstones counted.
+    if (index.empty() || size_t(live + 1) * 5 > index.size() * 4) {
+        // Half as large again: the index need not be a power of two, and doubling would leave a
+        // large crawl's link texts a quarter of a megabyte of empty slots.
+        rebuildIndex(std::max<size_t>(64, index.size() + index.size() / 2));
+        freeAt = index.size();
+    } else if ((size_t(live) + tombstones + 1) * 5 > index.size() * 4) {
+        // Mostly tombstones: cleared at the same size, unless the live entries alone would soon
+        // fill it again.
+        const size_t size = size_t(live + 1) * 10 > index.size() * 7 ? index.size() + index.size() / 2 : index.size();
+        rebuildIndex(size);
+        freeAt = index.size();
+    }
+    if (freeAt >= index.size() || index[freeAt] != 0) {
+        freeAt = homeOf(hash);
+        while (index[freeAt] != 0)
+            freeAt = nextOf(freeAt);
+    }
+    index[freeAt] = entryOf(id, hash);
 }
 
-void OccurrenceTextPool::growIndex()
+void OccurrenceTextPool::rebuildIndex(size_t size)
 {
-    std::vector<quint32> old = std::move(index);
-    // Half as large again: the index need not be a power of two, and doubling would leave a large
-    // crawl's link texts a quarter of a megabyte of empty slots.
-    index.assign(std::max<size_t>(64, old.size() + old.size() / 2), 0);
-    for (const quint32 slot : old) {
-        if (slot == 0)
+    // The ids with users are the ones the index holds (an id being entered has none yet).
+    index.assign(size, 0);
+    tombstones = 0;
+    for (quint32 id = 0; id < byId.size(); ++id) {
+        if (byId[id].users == 0)
             continue;
-        size_t i = homeOf(hashOf(viewLocked(slot - 1)));
+        const quint32 hash = hashOfView(viewLocked(id));
+        size_t i = homeOf(hash);
         while (index[i] != 0)
             i = nextOf(i);
-        index[i] = slot;
+        index[i] = entryOf(id, hash);
     }
 }
 
 void OccurrenceTextPool::eraseIndex(quint32 id)
 {
-    size_t i = homeOf(hashOf(viewLocked(id)));
-    while (index[i] != id + 1)
+    const quint32 hash = hashOfView(viewLocked(id));
+    const quint32 mask = tagged ? kIdBits : ~0u;
+    size_t i = homeOf(hash);
+    while (index[i] == kTombstone || (index[i] & mask) != id + 1)
         i = nextOf(i);
-    // Shift later members of the run back so that no lookup stops early at the hole.
-    for (size_t j = nextOf(i); index[j] != 0; j = nextOf(j)) {
-        const size_t home = homeOf(hashOf(viewLocked(index[j] - 1)));
-        // The entry at j may move to i when its home does not lie cyclically in (i, j].
-        const bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
-        if (!stays) {
-            index[i] = index[j];
-            i = j;
+    // The entry's run goes on past it unless the next slot is empty: then a tombstone is not
+    // needed, and neither are the ones just before it.
+    if (index[nextOf(i)] == 0) {
+        index[i] = 0;
+        for (size_t j = i == 0 ? index.size() - 1 : i - 1; index[j] == kTombstone; j = j == 0 ? index.size() - 1 : j - 1) {
+            index[j] = 0;
+            --tombstones;
         }
+        return;
     }
-    index[i] = 0;
+    index[i] = kTombstone;
+    ++tombstones;
 }
 
 // Copies the live texts into a new arena; ids stay as they are.
@@ -318,17 +376,21 @@ void OccurrenceTextPool::dropAll()
     byId.clear();
     freeIds.clear();
     std::fill(index.begin(), index.end(), 0u);
+    tombstones = 0;
+    tagged = true;
     for (Recent &slot : recent)
         slot = Recent();
     deadBytes = 0;
     live = 0;
 }
 
-void OccurrenceTextPool::releaseLocked(quint32 id)
+void OccurrenceTextPool::releaseLocked(quint32 id, quint32 count)
 {
     if (id >= byId.size() || byId[id].users == 0)
         return;
-    if (--byId[id].users > 0)
+    // Users beyond the last are ignored, as they are one by one.
+    byId[id].users -= std::min(count, byId[id].users);
+    if (byId[id].users > 0)
         return;
     if (live == 1) {
         dropAll();
@@ -352,6 +414,13 @@ void OccurrenceTextPool::retain(quint32 id)
         ++byId[id].users;
 }
 
+void OccurrenceTextPool::retain(quint32 id, quint32 count)
+{
+    std::lock_guard lock(mutex);
+    if (id < byId.size() && byId[id].users > 0)
+        byId[id].users += count;
+}
+
 bool OccurrenceTextPool::retainIfHolds(quint32 id, const QString &text)
 {
     std::lock_guard lock(mutex);
@@ -366,7 +435,7 @@ bool OccurrenceTextPool::retainIfHolds(quint32 id, const QString &text)
 void OccurrenceTextPool::release(quint32 id)
 {
     std::lock_guard lock(mutex);
-    releaseLocked(id);
+    releaseLocked(id, 1);
 }
 
 void OccurrenceTextPool::release(const PackedIdList &ids)
@@ -374,7 +443,20 @@ void OccurrenceTextPool::release(const PackedIdList &ids)
     if (ids.isEmpty())
         return;
     std::lock_guard lock(mutex);
-    ids.forEach([this](quint32 id) { releaseLocked(id); });
+    // A run of one id (a link met many times on one page) goes at once.
+    quint32 pending = 0;
+    quint32 count = 0;
+    ids.forEach([&](quint32 id) {
+        if (count > 0 && id == pending) {
+            ++count;
+            return;
+        }
+        if (count > 0)
+            releaseLocked(pending, count);
+        pending = id;
+        count = 1;
+    });
+    releaseLocked(pending, count);
 }
 
 QString OccurrenceTextPool::textLocked(quint32 id) const

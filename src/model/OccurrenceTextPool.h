@@ -32,8 +32,15 @@ public:
 
     // The id of the text, with one more user.
     quint32 intern(const QString &text);
+    // The same, for a caller that hashed the text already (off the lock or on another thread):
+    // hash must be hashOf(text).
+    quint32 intern(const QString &text, quint32 hash);
+    // The hash intern works with; the same for a text on any thread.
+    static quint32 hashOf(QStringView text);
     // One more user for an id that has one already.
     void retain(quint32 id);
+    // count more users at once for an id that has one already.
+    void retain(quint32 id, quint32 count);
     // One more user for the id when it holds the text (a link met again mostly carries the text
     // it had): no hashing then. False, and nothing changed, otherwise.
     bool retainIfHolds(quint32 id, const QString &text);
@@ -64,18 +71,32 @@ private:
         quint32 id = 0;
     };
 
-    quint32 internLocked(const QString &text);
-    void releaseLocked(quint32 id);
+    quint32 internLocked(const QString &text, std::optional<quint32> hash);
+    // count users fewer, down to none.
+    void releaseLocked(quint32 id, quint32 count);
     QString textLocked(quint32 id) const;
     QAnyStringView viewLocked(quint32 id) const;
     // Bytes the text of the id takes in the arena, header included.
     size_t entryBytes(quint32 id) const;
-    // Open addressing over ids + 1 (0 is an empty slot), linear probing, deletion by shifting back.
-    // The index keeps no hashes: they are worked out again from the arena when the index changes.
-    std::optional<quint32> findLocked(QStringView text, quint32 hash) const;
-    void insertIndex(quint32 id, quint32 hash);
+    // Open addressing, linear probing. An entry is 0 when empty, kTombstone where an entry was
+    // erased (so that erasing moves no entry and rehashes none), else id + 1. While every id + 1
+    // stays below tagLimit the top 8 bits of an entry hold the low 8 bits of the text's hash (homeOf
+    // takes the high ones), so a probe reads the arena only when the tag matches; past it the
+    // index is rebuilt untagged.
+    static constexpr quint32 kTombstone = 0xffffffffu;
+    static constexpr quint32 kIdBits = 0x00ffffffu;
+    static constexpr quint32 kTagShift = 24;
+    quint32 entryOf(quint32 id, quint32 hash) const { return tagged ? (hash << kTagShift) | (id + 1) : id + 1; }
+    // The id an entry that is neither empty nor a tombstone names.
+    quint32 idOf(quint32 entry) const { return (tagged ? entry & kIdBits : entry) - 1; }
+    // The id holding the text, or none; on a miss, where the text would go (the first tombstone
+    // met, else the empty slot that ended the probe) when freeAt is given.
+    std::optional<quint32> findLocked(QStringView text, quint32 hash, size_t *freeAt = nullptr) const;
+    // Enters an id known to be absent; freeAt is where findLocked said it would go.
+    void insertIndex(quint32 id, quint32 hash, size_t freeAt);
     void eraseIndex(quint32 id);
-    void growIndex();
+    // Enters every live id again in an index of the given size, with no tombstones.
+    void rebuildIndex(size_t size);
     // Where a hash starts its probe (the index may have any size), and the slot after i.
     size_t homeOf(quint32 hash) const { return size_t((quint64(hash) * index.size()) >> 32); }
     size_t nextOf(size_t i) const { return i + 1 == index.size() ? 0 : i + 1; }
@@ -83,7 +104,7 @@ private:
     void dropAll();
     // The same value for a text whether it is met as UTF-16 or read back from the arena: the
     // hash runs over code units.
-    static quint32 hashOf(QAnyStringView text);
+    static quint32 hashOfView(QAnyStringView text);
 
     mutable std::mutex mutex;
     std::vector<char> arena;
@@ -91,8 +112,14 @@ private:
     std::vector<Slot> byId;  // by id
     std::vector<quint32> freeIds;
     std::vector<quint32> index;
+    size_t tombstones = 0;
+    bool tagged = true;
+    quint32 tagLimit = kIdBits;  // the tombstone's low bits are never an id + 1 of a tagged entry
     qsizetype live = 0;
     // Ids recently interned, by where their text's data lives: the page URL and title are added for
     // every link of a page, as copies sharing one buffer, so they skip hashing.
     Recent recent[kRecentSlots];
+
+    // Tests lower tagLimit to reach the untagged index without 2^24 texts.
+    friend struct OccurrenceTextPoolTestAccess;
 };

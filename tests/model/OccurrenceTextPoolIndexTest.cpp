@@ -1,0 +1,179 @@
+// The text pool's index: lookups, erasing and rebuilding, tagged and untagged, against a plain map.
+
+#include "OccurrenceTextPool.h"
+#include "PackedIdList.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+// Lets a test make the index drop its hash tags after a few ids, as it does past 2^24 of them.
+struct OccurrenceTextPoolTestAccess {
+    static void setTagLimit(OccurrenceTextPool &pool, quint32 limit) { pool.tagLimit = limit; }
+};
+
+namespace {
+
+// Latin-1, wide (kept as UTF-8) and lone-surrogate texts (kept as UTF-16): each is hashed again
+// from how it is stored when it goes.
+QString sampleText(int i)
+{
+    QString text = QStringLiteral("link text %1").arg(i);
+    if (i % 5 == 1)
+        text += QString::fromUtf8(" \xe6\x97\xa5\xe6\x9c\xac");
+    if (i % 13 == 2)
+        text += QChar(0xd800);
+    return text;
+}
+
+struct Held {
+    quint32 id = 0;
+    quint32 users = 0;
+};
+
+void expectPoolMatches(const OccurrenceTextPool &pool, const std::map<int, Held> &model, int distinct, int step)
+{
+    ASSERT_EQ(pool.size(), qsizetype(model.size())) << "step " << step;
+    for (int i = 0; i < distinct; ++i) {
+        const auto it = model.find(i);
+        const std::optional<quint32> found = pool.find(sampleText(i));
+        if (it == model.end()) {
+            EXPECT_FALSE(found.has_value()) << "step " << step << " text " << i;
+        } else {
+            EXPECT_EQ(found, it->second.id) << "step " << step << " text " << i;
+            EXPECT_EQ(pool.text(it->second.id), sampleText(i)) << "step " << step << " text " << i;
+        }
+    }
+}
+
+struct ChurnCase {
+    const char *name;
+    quint32 tagLimit;  // 0: as built
+    quint32 seed;
+};
+
+class OccurrenceTextPoolChurn : public testing::TestWithParam<ChurnCase> {};
+
+// Texts come and go many times over, so that erased entries pile up and the index is rebuilt at
+// its size and grown; ids are reused. Every step is checked against the map.
+TEST_P(OccurrenceTextPoolChurn, FindsWhatAMapHolds)
+{
+    const ChurnCase &c = GetParam();
+    OccurrenceTextPool pool;
+    if (c.tagLimit)
+        OccurrenceTextPoolTestAccess::setTagLimit(pool, c.tagLimit);
+    constexpr int kDistinct = 1500;
+    std::mt19937 rng(c.seed);
+    std::map<int, Held> model;
+    for (int step = 0; step < 30000; ++step) {
+        // Live texts swell and shrink in waves, and now and then all go.
+        const int phase = (step / 3000) % 2;
+        const int text = int(rng() % kDistinct);
+        const unsigned roll = rng() % 100;
+        if (roll < (phase ? 35u : 65u)) {
+            const QString value = sampleText(text);
+            const quint32 id = roll % 2 ? pool.intern(value) : pool.intern(value, OccurrenceTextPool::hashOf(value));
+            auto it = model.find(text);
+            if (it != model.end()) {
+                ASSERT_EQ(id, it->second.id) << "step " << step;
+                ++it->second.users;
+            } else {
+                for (const auto &[other, held] : model)
+                    ASSERT_NE(held.id, id) << "step " << step << " id of text " << other << " given again";
+                model[text] = Held{id, 1};
+            }
+        } else if (!model.empty()) {
+            auto it = model.lower_bound(text);
+            if (it == model.end())
+                it = model.begin();
+            if (roll % 10 == 0) {
+                pool.retain(it->second.id, 2);
+                it->second.users += 2;
+            } else {
+                pool.release(it->second.id);
+                if (--it->second.users == 0)
+                    model.erase(it);
+            }
+        }
+        if (step % 2500 == 0)
+            expectPoolMatches(pool, model, kDistinct, step);
+        if (HasFatalFailure())
+            return;
+    }
+    expectPoolMatches(pool, model, kDistinct, -1);
+    for (const auto &[text, held] : model)
+        for (quint32 i = 0; i < held.users; ++i)
+            pool.release(held.id);
+    EXPECT_EQ(pool.size(), 0);
+    // Emptied, the pool starts over (tagged again) and still finds what it is given.
+    model.clear();
+    for (int i = 0; i < 200; ++i)
+        model[i] = Held{pool.intern(sampleText(i)), 1};
+    expectPoolMatches(pool, model, 400, -2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Index, OccurrenceTextPoolChurn,
+                         testing::Values(ChurnCase{"Tagged", 0, 1}, ChurnCase{"TaggedOtherSeed", 0, 7},
+                                         ChurnCase{"TagsDroppedMidway", 60, 3}, ChurnCase{"Untagged", 1, 5}),
+                         [](const testing::TestParamInfo<ChurnCase> &info) { return std::string(info.param.name); });
+
+TEST(OccurrenceTextPool, InternWithAHashGivesWhatInternGives)
+{
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("plain ascii"),
+        QString::fromUtf8("caf\xc3\xa9"),
+        QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac \xe2\x86\x92"),
+        QString(QChar(0xdc00)) + QStringLiteral("lone surrogate"),
+    };
+    OccurrenceTextPool hashed;
+    OccurrenceTextPool plain;
+    for (const QString &text : texts) {
+        // A copy in its own buffer, so that the recent-buffer shortcut plays no part.
+        const QString copy(text.constData(), text.size());
+        const quint32 id = hashed.intern(text, OccurrenceTextPool::hashOf(text));
+        EXPECT_EQ(id, plain.intern(text)) << text.toStdString();
+        EXPECT_EQ(hashed.find(copy), id);
+        EXPECT_EQ(hashed.intern(copy), id);
+        EXPECT_EQ(hashed.intern(copy, OccurrenceTextPool::hashOf(QStringView(copy))), id);
+        EXPECT_EQ(hashed.text(id), text);
+    }
+    EXPECT_EQ(hashed.size(), plain.size());
+}
+
+TEST(OccurrenceTextPool, RetainAndReleaseCountUsersInBulk)
+{
+    OccurrenceTextPool pool;
+    const QString text = QStringLiteral("http://h/a.html");
+    const quint32 a = pool.intern(text);
+    const quint32 b = pool.intern(QStringLiteral("http://h/b.html"));
+    pool.retain(a, 0);  // nothing
+    pool.retain(a, 4);  // five users
+    pool.retain(b + 100, 5);  // no such id: nothing
+
+    // A run of one id goes at once; users past the last are ignored and touch no other text.
+    PackedIdList list;
+    for (quint32 id : {a, a, b, a, a})
+        list.append(id);
+    pool.release(list);
+    EXPECT_EQ(pool.find(text), a);
+    EXPECT_FALSE(pool.find(QStringLiteral("http://h/b.html")).has_value());
+    pool.release(a);
+    EXPECT_FALSE(pool.find(text).has_value());
+    EXPECT_EQ(pool.size(), 0);
+
+    const quint32 c = pool.intern(QStringLiteral("http://h/c.html"));
+    PackedIdList extra;
+    for (int i = 0; i < 5; ++i)
+        extra.append(c);
+    pool.retain(c, 1);
+    pool.release(extra);
+    EXPECT_EQ(pool.size(), 0);
+    pool.retain(c, 2);  // gone: stays gone
+    EXPECT_EQ(pool.text(c), QString());
+}
+
+}  // namespace
