@@ -1,5 +1,7 @@
 #include "PageExtraction.h"
 
+#include <algorithm>
+
 #include "HlvnParser.h"
 #include "URLEncoding.h"
 #include "VaraZadorirHub.h"
@@ -63,7 +65,34 @@ StrictUrl PageExtraction::upADirectory(const StrictUrl &url, bool tolerate, QStr
 void PageExtraction::run()
 {
     parse();
-    resolve(0, links.size());
+    planParts(1);
+    resolvePart(0);
+}
+
+void PageExtraction::planParts(size_t count)
+{
+    parts = std::max<size_t>(count, 1);
+    partSize = (links.size() + parts - 1) / parts;
+    partDone = std::make_unique<std::atomic<bool>[]>(parts);
+    for (size_t part = 0; part < parts; ++part)
+        partDone[part].store(false, std::memory_order_relaxed);
+    partsSeenDone = 0;
+}
+
+void PageExtraction::resolvePart(size_t part)
+{
+    if (part >= parts)
+        return;
+    resolve(part * partSize, std::min(links.size(), (part + 1) * partSize));
+    // Publishes the part's links to the walking thread.
+    partDone[part].store(true, std::memory_order_release);
+}
+
+size_t PageExtraction::readyLinkCount()
+{
+    while (partsSeenDone < parts && partDone[partsSeenDone].load(std::memory_order_acquire))
+        ++partsSeenDone;
+    return partsSeenDone == parts ? links.size() : partsSeenDone * partSize;
 }
 
 void PageExtraction::parse()

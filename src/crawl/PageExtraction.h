@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,6 +62,17 @@ public:
     void parse();
     void resolve(size_t begin, size_t end);
     size_t linkCount() const { return links.size(); }
+    // After parse: the links are cut into this many parts of equal size (the last may be shorter),
+    // each resolved by resolvePart on any thread and marked done, so that the walk can start on the
+    // first parts of a large page while the later ones are still being resolved.
+    void planParts(size_t parts);
+    size_t partCount() const { return parts; }
+    void resolvePart(size_t part);
+    // How many links, from the first on, are resolved: as far as the walk may go without waiting.
+    // Read by the walking thread only.
+    size_t readyLinkCount();
+    // The index of the link nextLink hands out next.
+    size_t nextLinkIndex() const { return cursor; }
     // For a parser made by the caller (PDF): used instead of parsing the bytes.
     void setParser(std::unique_ptr<HlvnParser> value);
 
@@ -85,4 +97,8 @@ private:
     QString baseText;
     std::vector<Link> links;
     size_t cursor = 0;
+    size_t parts = 0;
+    size_t partSize = 0;
+    std::unique_ptr<std::atomic<bool>[]> partDone;
+    size_t partsSeenDone = 0;
 };

@@ -417,20 +417,33 @@ private:
     // Link extraction helpers.
     void storeInPageStore(const Record &page, HlvnParser &parser);
     void handleCanonical(const Record &page, HlvnParser &parser);
-    enum class ExtractStep { Tail, Done };
+    // Tail: the page's extraction is over and the common tail runs; Done: it is over without the
+    // tail; Walk: its links are to be walked.
+    enum class ExtractStep { Tail, Done, Walk };
+    struct LinkWalk;
+    // The whole extraction of a page at once (its links all resolved).
     ExtractStep applyExtraction(const Record &page, PageExtraction &extraction);
+    // The parts before and after the link walk.
+    ExtractStep applyExtractionHead(const Record &page, PageExtraction &extraction, std::shared_ptr<LinkWalk> &walk);
+    ExtractStep applyExtractionEnd(const Record &page, PageExtraction &extraction);
     void extractionTail(const Record &page);
-    void walkLinks(const Record &page, HlvnParser &parser, PageExtraction &extraction,
-                   const PageExtraction::Link *first);
+    std::shared_ptr<LinkWalk> beginLinkWalk(const Record &page, HlvnParser &parser, PageExtraction &extraction,
+                                            bool withLinks);
+    // Walks the links that are resolved, at most budget of them (counted down); true when the walk
+    // is over.
+    bool walkLinks(LinkWalk &walk, size_t &budget);
     Record newLinkRecord(const Record &page, const QString &absolute, bool internal, const QString &linkText,
                          const std::optional<QString> &pageTitle, const QString *decoded = nullptr);
-    // Pages whose extraction runs or waits, in arrival order. finishArrived: the fetch's "thread has
-    // finished" came while the extraction was pending; it is passed on once the extraction is applied.
+    // Pages whose extraction runs or waits, in arrival order. ready: parsed, so that the page's own
+    // facts can be applied (its links may still be resolving); walk: the link walk under way.
+    // finishArrived: the fetch's "thread has finished" came while the extraction was pending; it is
+    // passed on once the extraction is applied.
     struct PendingExtraction {
         Record page;
         std::shared_ptr<PageExtraction> work;
         std::shared_ptr<std::atomic<bool>> ready;
         bool finishArrived = false;
+        std::shared_ptr<LinkWalk> walk;
     };
     std::deque<PendingExtraction> pendingExtractions;
     // Pages whose request slot was given back as soon as their body was in, while their links were
@@ -438,8 +451,12 @@ private:
     QList<Record> slotsReleasedEarly;
     std::unique_ptr<QThreadPool> extractionPool;
     bool applyingExtractions = false;
-    // Applies the finished extractions at the head of the queue.
+    bool applyTurnPosted = false;
+    // Applies what is ready at the head of the queue; a long walk goes on in later turns of the event
+    // loop, so that responses and sends are not held up behind a page of thousands of links.
     void applyReadyExtractions();
+    // Ends the pending extraction at the head of the queue (taken out of it).
+    void endPendingExtraction(PendingExtraction next, ExtractStep step);
     // Waits for every pending extraction and applies it; the finishes that had arrived are posted again.
     void drainExtractions();
     void updateLivePieChart(quint64 count);

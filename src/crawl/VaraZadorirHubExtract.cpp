@@ -19,6 +19,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <limits>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -34,6 +35,8 @@ constexpr int kExtractionThreads = 4;
 // Pool priorities: resolving parts of a parsed page, then parsing (0), then freeing applied pages.
 constexpr int kPartPriority = 1;
 constexpr int kFreePriority = -1;
+// Links walked in one turn of the event loop before the responses and sends that came in meanwhile.
+constexpr size_t kLinksPerTurn = 2048;
 
 // A URL made of a text: as written, else percent-encoded.
 std::optional<StrictUrl> urlOf(const QString &text)
@@ -167,12 +170,11 @@ void VaraZadorirHub::extractLinks(const Record &page)
             extractionPool->setExpiryTimeout(-1);
         }
         auto ready = std::make_shared<std::atomic<bool>>(false);
-        pendingExtractions.push_back({page, work, ready, false});
+        pendingExtractions.push_back({page, work, ready, false, nullptr});
         QPointer<VaraZadorirHub> self(this);
         QThreadPool *const pool = extractionPool.get();
         extractionPool->start([work, ready, self, pool] {
-            const auto done = [ready, self] {
-                ready->store(true, std::memory_order_release);
+            const auto tell = [self] {
                 QMetaObject::invokeMethod(
                     self.data(), [self] {
                         if (self)
@@ -182,29 +184,31 @@ void VaraZadorirHub::extractLinks(const Record &page)
             };
             work->parse();
             // A large page (an index of thousands of links) would hold up every page behind it: its
-            // links are resolved in parts on several threads; the last part to end hands it over.
+            // links are resolved in parts on several threads, and the walk starts on the first part
+            // while the later ones are still being resolved.
             const size_t count = work->linkCount();
             const size_t parts = std::clamp<size_t>(count / kLinksPerPart, 1, kMaxParts);
+            work->planParts(parts);
             if (parts == 1) {
-                work->resolve(0, count);
-                done();
+                work->resolvePart(0);
+                ready->store(true, std::memory_order_release);
+                tell();
                 return;
             }
-            auto left = std::make_shared<std::atomic<size_t>>(parts);
-            const size_t step = (count + parts - 1) / parts;
             // Parts go ahead of pages still to parse: an earlier page holds up every page behind it.
             for (size_t part = 1; part < parts; ++part) {
                 pool->start(
-                    [work, left, done, part, step] {
-                        work->resolve(part * step, (part + 1) * step);
-                        if (left->fetch_sub(1, std::memory_order_acq_rel) == 1)
-                            done();
+                    [work, tell, part] {
+                        work->resolvePart(part);
+                        tell();
                     },
                     kPartPriority);
             }
-            work->resolve(0, step);
-            if (left->fetch_sub(1, std::memory_order_acq_rel) == 1)
-                done();
+            // The page's own facts need no link: they may be applied now.
+            ready->store(true, std::memory_order_release);
+            tell();
+            work->resolvePart(0);
+            tell();
         });
         return After::Pending;
     }();
@@ -219,17 +223,55 @@ void VaraZadorirHub::applyReadyExtractions()
     if (applyingExtractions)
         return;
     applyingExtractions = true;
+    applyTurnPosted = false;
+    size_t budget = kLinksPerTurn;
     while (!pendingExtractions.empty() && pendingExtractions.front().ready->load(std::memory_order_acquire)) {
+        // Held here: whatever the steps below set off, the page and its parse stay alive.
+        const std::shared_ptr<PageExtraction> work = pendingExtractions.front().work;
+        const Record page = pendingExtractions.front().page;
+        if (!pendingExtractions.front().walk) {
+            std::shared_ptr<LinkWalk> walk;
+            const ExtractStep step = applyExtractionHead(page, *work, walk);
+            if (pendingExtractions.empty() || pendingExtractions.front().work != work)
+                break;
+            if (step != ExtractStep::Walk) {
+                PendingExtraction next = std::move(pendingExtractions.front());
+                pendingExtractions.pop_front();
+                endPendingExtraction(std::move(next), step);
+                continue;
+            }
+            pendingExtractions.front().walk = std::move(walk);
+        }
+        const std::shared_ptr<LinkWalk> walk = pendingExtractions.front().walk;
+        const bool over = walkLinks(*walk, budget);
+        if (pendingExtractions.empty() || pendingExtractions.front().work != work)
+            break;
+        if (!over) {
+            // Out of budget: the rest in a later turn, after the events that came in meanwhile. Else
+            // the next part of the page is still being resolved and says so when it is done.
+            if (budget == 0 && !applyTurnPosted) {
+                applyTurnPosted = true;
+                QMetaObject::invokeMethod(this, &VaraZadorirHub::applyReadyExtractions, Qt::QueuedConnection);
+            }
+            break;
+        }
         PendingExtraction next = std::move(pendingExtractions.front());
         pendingExtractions.pop_front();
-        if (applyExtraction(next.page, *next.work) == ExtractStep::Tail)
-            extractionTail(next.page);
-        // The parsed page and its links are many small blocks: freed on a worker, off this thread.
-        extractionPool->start([work = std::move(next.work)]() mutable { work.reset(); }, kFreePriority);
-        if (next.finishArrived)
-            threadHasFinished(next.page);
+        next.walk.reset();
+        endPendingExtraction(std::move(next), applyExtractionEnd(page, *work));
     }
     applyingExtractions = false;
+}
+
+void VaraZadorirHub::endPendingExtraction(PendingExtraction next, ExtractStep step)
+{
+    if (step == ExtractStep::Tail)
+        extractionTail(next.page);
+    // The parsed page and its links are many small blocks: freed on a worker, off this thread.
+    if (extractionPool)
+        extractionPool->start([work = std::move(next.work)]() mutable { work.reset(); }, kFreePriority);
+    if (next.finishArrived)
+        threadHasFinished(next.page);
 }
 
 void VaraZadorirHub::drainExtractions()
@@ -241,7 +283,16 @@ void VaraZadorirHub::drainExtractions()
     std::deque<PendingExtraction> all;
     all.swap(pendingExtractions);
     for (PendingExtraction &next : all) {
-        if (applyExtraction(next.page, *next.work) == ExtractStep::Tail)
+        ExtractStep step;
+        if (next.walk) {
+            size_t budget = std::numeric_limits<size_t>::max();
+            walkLinks(*next.walk, budget);
+            next.walk.reset();
+            step = applyExtractionEnd(next.page, *next.work);
+        } else {
+            step = applyExtraction(next.page, *next.work);
+        }
+        if (step == ExtractStep::Tail)
             extractionTail(next.page);
         next.work.reset();
         if (next.finishArrived)
@@ -250,6 +301,19 @@ void VaraZadorirHub::drainExtractions()
 }
 
 VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtraction(const Record &page, PageExtraction &extraction)
+{
+    std::shared_ptr<LinkWalk> walk;
+    const ExtractStep step = applyExtractionHead(page, extraction, walk);
+    if (step != ExtractStep::Walk)
+        return step;
+    size_t budget = std::numeric_limits<size_t>::max();
+    walkLinks(*walk, budget);
+    walk.reset();
+    return applyExtractionEnd(page, extraction);
+}
+
+VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtractionHead(const Record &page, PageExtraction &extraction,
+                                                                std::shared_ptr<LinkWalk> &walk)
 {
     const QString effective = extraction.input().effective;
     const bool pdf = extraction.input().pdf;
@@ -288,7 +352,7 @@ VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtraction(const Record &page, 
     }
 
     // Page facts, canonical, page store and links.
-    const PageExtraction::Link *link = nullptr;
+    bool withLinks = false;
     if (parser->getLength() > 0) {
         page->setLinkPageTitle(parser->getTitle());
         page->setMetaDescription(parser->getDescription());
@@ -301,21 +365,29 @@ VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtraction(const Record &page, 
         if (controlState(CrawlControl::countKeywords) == 1)
             page->setKeywordStuffed(parser->isKeywordStuffed());
         handleCanonical(page, *parser);
-        link = extraction.nextLink();
+        withLinks = true;
     }
     if (controlState(CrawlControl::uniqueTitleButton) == 1 && weHaveThisTitleAlready(page))
         return ExtractStep::Tail;
     if (page->isErrorPage() && !checkErrorPages())
-        link = nullptr;
+        withLinks = false;
     if (controlState(CrawlControl::uniqueTitleButton) == 1)
         addToLookup(page, page->getLinkPageTitle());
     if (!rechecking && shouldBeInSitemapCollection(page))
         storeInPageStore(page, *parser);
     if (page->getDistanceFromHome() < controlInteger(CrawlControl::levelsLimitField) &&
-        getCount() < controlInteger(CrawlControl::linksLimitField))
-        walkLinks(page, *parser, extraction, link);
+        getCount() < controlInteger(CrawlControl::linksLimitField)) {
+        walk = beginLinkWalk(page, *parser, extraction, withLinks);
+        return ExtractStep::Walk;
+    }
+    return applyExtractionEnd(page, extraction);
+}
 
-    if (!pdf) {
+VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtractionEnd(const Record &page, PageExtraction &extraction)
+{
+    const QString &effective = extraction.input().effective;
+    HlvnParser *const parser = extraction.parser();
+    if (!extraction.input().pdf && parser) {
         if (hsLogEnabled(3))
             hsLog(3, QStringLiteral("setting word count for %1 to %2").arg(effective).arg(parser->getWordCount()));
         page->setWordCount(static_cast<int>(parser->getWordCount()));
@@ -491,42 +563,83 @@ VaraZadorirHub::Record VaraZadorirHub::newLinkRecord(const Record &page, const Q
     return link;
 }
 
-void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtraction &extraction,
-                               const PageExtraction::Link *link)
-{
-    const QString effective = page->getActualLinkUrl();
-    const std::optional<QString> pageName = parser.getTitle();
-    const bool hashIsBad = controlState(CrawlControl::hashIsBad) != 0;
-    const int sitemapOnly = controlState(CrawlControl::sitemapOnly);
-    const bool limitOccurrences = defaults->boolForKey(QStringLiteral("limitOccurrences"));
-    const qint32 occurrencesLimit = static_cast<qint32>(defaults->integerForKey(QStringLiteral("occurrencesLimit")));
-    const bool plainTextStart = plainTextMode && page->isStartingPoint();
-    const bool httpIsExternal = defaults->boolForKey(QStringLiteral("httpIsExternal"));
-    const bool log2 = hsLogEnabled(2);
-    const bool log3 = hsLogEnabled(3);
-    const KnownLinkRules rules = knownLinkRules();
+// A page's link walk, kept from one turn of the event loop to the next.
+struct VaraZadorirHub::LinkWalk {
+    Record page;
+    PageExtraction *extraction = nullptr;
+    bool withLinks = false;
+    QString effective;
+    std::optional<QString> pageName;
+    bool hashIsBad = false;
+    int sitemapOnly = 0;
+    bool limitOccurrences = false;
+    qint32 occurrencesLimit = 0;
+    bool plainTextStart = false;
+    bool httpIsExternal = false;
+    bool log2 = false;
+    bool log3 = false;
+    KnownLinkRules rules;
     qsizetype entryIndex[2] = {-1, -1};
-
     // Most links of a page are occurrences of known records: the page's URL and title are interned
-    // once for the walk, and its list of links is looked up once, not once per link.
-    struct PageIds {
-        bool held = false;
-        quint32 url = 0;
-        quint32 name = 0;
-        ~PageIds()
-        {
-            if (!held)
-                return;
-            OccurrenceTextPool::pageUrls().release(url);
-            OccurrenceTextPool::pageNames().release(name);
-        }
-    } pageIds;
-    if (!effective.isEmpty()) {
-        pageIds.url = OccurrenceTextPool::pageUrls().intern(effective);
-        pageIds.name = OccurrenceTextPool::pageNames().intern(pageName ? *pageName : QStringLiteral("untitled"));
-        pageIds.held = true;
+    // once for the walk.
+    bool idsHeld = false;
+    quint32 urlId = 0;
+    quint32 nameId = 0;
+    // Hosts repeat from link to link: each is compared with the site's domains once for the page.
+    struct HostAnswer {
+        QString host;
+        bool internal;
+    };
+    std::vector<HostAnswer> hostAnswers;
+
+    ~LinkWalk()
+    {
+        if (!idsHeld)
+            return;
+        OccurrenceTextPool::pageUrls().release(urlId);
+        OccurrenceTextPool::pageNames().release(nameId);
     }
-    // The page's list; a new record lists itself through addLink, which may move the table's entries.
+};
+
+std::shared_ptr<VaraZadorirHub::LinkWalk> VaraZadorirHub::beginLinkWalk(const Record &page, HlvnParser &parser,
+                                                                         PageExtraction &extraction, bool withLinks)
+{
+    auto walk = std::make_shared<LinkWalk>();
+    walk->page = page;
+    walk->extraction = &extraction;
+    walk->withLinks = withLinks;
+    walk->effective = page->getActualLinkUrl();
+    walk->pageName = parser.getTitle();
+    walk->hashIsBad = controlState(CrawlControl::hashIsBad) != 0;
+    walk->sitemapOnly = controlState(CrawlControl::sitemapOnly);
+    walk->limitOccurrences = defaults->boolForKey(QStringLiteral("limitOccurrences"));
+    walk->occurrencesLimit = static_cast<qint32>(defaults->integerForKey(QStringLiteral("occurrencesLimit")));
+    walk->plainTextStart = plainTextMode && page->isStartingPoint();
+    walk->httpIsExternal = defaults->boolForKey(QStringLiteral("httpIsExternal"));
+    walk->log2 = hsLogEnabled(2);
+    walk->log3 = hsLogEnabled(3);
+    walk->rules = knownLinkRules();
+    if (!walk->effective.isEmpty()) {
+        walk->urlId = OccurrenceTextPool::pageUrls().intern(walk->effective);
+        walk->nameId =
+            OccurrenceTextPool::pageNames().intern(walk->pageName ? *walk->pageName : QStringLiteral("untitled"));
+        walk->idsHeld = true;
+    }
+    return walk;
+}
+
+bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
+{
+    const Record &page = walk.page;
+    PageExtraction &extraction = *walk.extraction;
+    const QString &effective = walk.effective;
+    const std::optional<QString> &pageName = walk.pageName;
+    const bool log2 = walk.log2;
+    const bool log3 = walk.log3;
+    const KnownLinkRules &rules = walk.rules;
+
+    // The page's list; a new record lists itself through addLink, which may move the table's entries
+    // (and a walk may span several turns of the event loop), so it is looked up again as needed.
     PackedIdList *pageList = nullptr;
     const auto listOnPage = [&](const Record &record) {
         if (!byPageDictionary) {
@@ -539,28 +652,22 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
             pageList = &(*byPageDictionary)[effective];
         pageList->append(serial);
     };
-    // Hosts repeat from link to link: each is compared with the site's domains once for the page
-    // (a plain-text start adds domains as it goes, so it compares every time).
-    struct HostAnswer {
-        QString host;
-        bool internal;
-    };
-    std::vector<HostAnswer> hostAnswers;
+    // A plain-text start adds domains as it goes, so it compares every time.
     const auto isInternalHost = [&](const QString &host) {
-        if (plainTextStart)
+        if (walk.plainTextStart)
             return compareHost(host, domains, rules.subdomains);
-        for (const HostAnswer &answer : hostAnswers) {
+        for (const LinkWalk::HostAnswer &answer : walk.hostAnswers) {
             if (answer.host == host)
                 return answer.internal;
         }
         const bool internal = compareHost(host, domains, rules.subdomains);
-        if (hostAnswers.size() < 16)
-            hostAnswers.push_back({host, internal});
+        if (walk.hostAnswers.size() < 16)
+            walk.hostAnswers.push_back({host, internal});
         return internal;
     };
 
     const auto noteInsecure = [&](int type, const QString &absolute) {
-        qsizetype &index = entryIndex[type];
+        qsizetype &index = walk.entryIndex[type];
         if (index < 0) {
             QVariantMap entry;
             entry.insert(QStringLiteral("type"), type);
@@ -576,17 +683,26 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
         entry.insert(QStringLiteral("array"), list);
     };
 
-    for (; link; link = [&] {
-             if (log3)
-                 hsLog(3, QStringLiteral("getting next href"));
-             return extraction.nextLink();
-         }()) {
+    const size_t ready = walk.withLinks ? extraction.readyLinkCount() : 0;
+    while (walk.withLinks) {
+        const size_t next = extraction.nextLinkIndex();
+        if (next < extraction.linkCount() && (next >= ready || budget == 0))
+            return false;
+        // Asked before every link after the first, and once more at the end.
+        if (log3 && next > 0)
+            hsLog(3, QStringLiteral("getting next href"));
+        if (next >= extraction.linkCount()) {
+            walk.withLinks = false;
+            break;
+        }
+        const PageExtraction::Link *const link = extraction.nextLink();
+        --budget;
         const QString &text = link->text;
         const QString &linkText = link->linkText;
         if (log2)
             hsLog(2, QStringLiteral("starting loop with %1").arg(text));
         const bool missing = link->missing;
-        if (missing && !hashIsBad)
+        if (missing && !walk.hashIsBad)
             continue;
 
         if (link->resolution != PageExtraction::Resolution::Direct) {
@@ -624,9 +740,9 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
             continue;
 
         if (const Record known = knownRecordForKey(link->key, link->decoded, nullptr, internal, rules)) {
-            if (!limitOccurrences || known->getOnpagecount() <= occurrencesLimit) {
-                if (pageIds.held) {
-                    known->addOccurrence(pageIds.url, pageIds.name, linkText, link->nofollow);
+            if (!walk.limitOccurrences || known->getOnpagecount() <= walk.occurrencesLimit) {
+                if (walk.idsHeld) {
+                    known->addOccurrence(walk.urlId, walk.nameId, linkText, link->nofollow);
                     listOnPage(known);
                 } else {
                     known->addOnPageUrl(effective);
@@ -643,7 +759,7 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
             continue;
         }
 
-        if (plainTextStart) {
+        if (walk.plainTextStart) {
             const QString &host = link->host;
             hsLog(1, QStringLiteral("adding %1 to domains list").arg(host));
             if (!host.isEmpty())
@@ -652,7 +768,7 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
         }
         if (link->mailtoEtc)
             continue;
-        if (!internal && sitemapOnly != 0)
+        if (!internal && walk.sitemapOnly != 0)
             continue;
         if (absolute.isEmpty())
             continue;
@@ -667,7 +783,7 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
                 hsLogAlways(QStringLiteral("setting mixed content - %1 appears on %2").arg(absolute, effective));
                 noteInsecure(1, absolute);
             }
-            if (internal && isLinkHttpOnHttpsSite(absolute, effective) && httpIsExternal)
+            if (internal && isLinkHttpOnHttpsSite(absolute, effective) && walk.httpIsExternal)
                 noteInsecure(0, absolute);
         }
         if (record->getIsImage())
@@ -683,4 +799,5 @@ void VaraZadorirHub::walkLinks(const Record &page, HlvnParser &parser, PageExtra
         if (list != byPageDictionary->end())
             list->squeeze();
     }
+    return true;
 }

@@ -103,4 +103,60 @@ TEST_F(HubExtractionTest, StopAndANewListApplyThePendingPagesFirst)
     }
 }
 
+// A page of thousands of links is resolved in parts and walked over several turns of the event loop,
+// while a stop in the middle finishes it at once: either way every link is met once, in page order,
+// and the page behind it comes after.
+TEST_F(HubExtractionTest, ALargePageIsWalkedWholeAndInOrderAcrossTurns)
+{
+    constexpr int kLinks = 5000;
+    constexpr int kTargets = 7;
+    for (const bool stopInTheMiddle : {false, true}) {
+        SCOPED_TRACE(stopInTheMiddle ? "stop in the middle" : "event loop");
+        // Each run on its own paths: the known links of a cleared list are only forgotten by a new crawl.
+        const QString site = stopInTheMiddle ? QStringLiteral("http://site.test/stop/") : QStringLiteral("http://site.test/loop/");
+        QByteArray big = "<html><head><title>Big</title></head><body>\n";
+        QStringList expectedNew;
+        for (int n = 0; n < kLinks; ++n) {
+            if (n % 1000 == 999) {
+                big += QStringLiteral("<a href=\"new-%1.html\">N%1</a>\n").arg(n).toUtf8();
+                expectedNew << site + QStringLiteral("new-%1.html").arg(n);
+            } else {
+                big += QStringLiteral("<a href=\"t%1.html\">L%2</a>\n").arg(n % kTargets).arg(n).toUtf8();
+            }
+        }
+        big += "</body></html>";
+        const QByteArray after = R"(<html><head><title>After</title></head><body>
+<a href="t0.html">t0 again</a><a href="after.html">after</a></body></html>)";
+
+        hub.clear();
+        const auto first = fetchedPage(site + QStringLiteral("big.html"), big);
+        const auto second = fetchedPage(site + QStringLiteral("after-page.html"), after);
+        hub.extractLinks(first);
+        hub.extractLinks(second);
+        if (stopInTheMiddle) {
+            // A turn or two, then the stop applies the rest without the event loop.
+            QCoreApplication::processEvents();
+            hub.fullStop();
+        } else {
+            pumpUntil([&] { return hub.getCount() == 2 + kTargets + expectedNew.size() + 1; });
+        }
+        QStringList expected{site + QStringLiteral("big.html"), site + QStringLiteral("after-page.html")};
+        for (int t = 0; t < kTargets; ++t)
+            expected << site + QStringLiteral("t%1.html").arg(t);
+        // The first new link comes after the first link to every target.
+        expected << expectedNew << site + QStringLiteral("after.html");
+        EXPECT_EQ(listUrls(), expected);
+
+        const auto t0 = hub.getVaraZadorirUrlWithUrl(site + QStringLiteral("t0.html"));
+        ASSERT_TRUE(t0);
+        QStringList texts;
+        for (int n = 0; n < kLinks; n += kTargets)
+            if (n % 1000 != 999)
+                texts << QStringLiteral("L%1").arg(n);
+        texts << QStringLiteral("t0 again");
+        EXPECT_EQ(t0->getOnPageLinkTextArray(), texts);
+        EXPECT_EQ(t0->getOnpagecount(), texts.size());
+    }
+}
+
 } // namespace

@@ -143,4 +143,34 @@ TEST(PageExtractionTest, NoParserForAPageWithoutLinksAndTheBytesAreLetGo)
     EXPECT_EQ(work.input().data, QByteArray());
 }
 
+// The walk may only go as far as the parts resolved from the first on: a later part done early
+// does not let it skip a part still being resolved.
+TEST(PageExtractionTest, ReadyLinksStopAtTheFirstPartNotYetResolved)
+{
+    QByteArray page = "<html><body>";
+    for (int n = 0; n < 10; ++n)
+        page += QStringLiteral("<a href=\"p%1.html\">%1</a>").arg(n).toUtf8();
+    page += "</body></html>";
+    PageExtraction work(pageInput(page, QStringLiteral("http://site.test/")));
+    work.parse();
+    ASSERT_EQ(work.linkCount(), 10u);
+    work.planParts(3);  // parts of 4, 4 and 2 links
+    ASSERT_EQ(work.partCount(), 3u);
+    struct Step {
+        size_t part;
+        size_t ready;
+    };
+    EXPECT_EQ(work.readyLinkCount(), 0u);
+    for (const Step step : {Step{2, 0}, Step{0, 4}, Step{1, 10}}) {
+        SCOPED_TRACE(step.part);
+        work.resolvePart(step.part);
+        EXPECT_EQ(work.readyLinkCount(), step.ready);
+    }
+    for (int n = 0; n < 10; ++n) {
+        const PageExtraction::Link *link = work.nextLink();
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->absolute, QStringLiteral("http://site.test/p%1.html").arg(n));
+    }
+}
+
 } // namespace
