@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "HlvnParser.h"
+#include "OccurrenceTextPool.h"
 #include "URLEncoding.h"
 #include "VaraZadorirHub.h"
 
@@ -135,8 +136,11 @@ void PageExtraction::parse()
 
 void PageExtraction::resolve(size_t begin, size_t end)
 {
+    // Links of a page mostly share a host: one string serves them all.
+    QString lastHost;
     for (size_t n = begin; n < end && n < links.size(); ++n) {
         Link &link = links[n];
+        link.linkTextHash = OccurrenceTextPool::hashOf(link.linkText);
         QString &text = link.text;
         if (text == u"./")
             text = baseText;
@@ -171,6 +175,10 @@ void PageExtraction::resolve(size_t begin, size_t end)
             link.absolute = std::move(absolute);
             link.decoded = URLEncoding::decodedURLString(link.absolute);
             link.host = link.url->host();
+            if (link.host == lastHost)
+                link.host = lastHost;
+            else
+                lastHost = link.host;
             link.key = VaraZadorirHub::knownLinkKey(link.decoded);
             link.mailtoEtc = VaraZadorirHub::isMailtoEtc(text);
         }

@@ -37,6 +37,7 @@ public:
     struct Link {
         QString text;        // the href as the walk reads it ("./" turned into the base, "./x" into "x")
         QString linkText;
+        quint32 linkTextHash = 0;  // OccurrenceTextPool::hashOf(linkText), made off the main thread
         bool nofollow = false;
         bool missing = false;  // "#" or empty
         Resolution resolution = Resolution::Failed;

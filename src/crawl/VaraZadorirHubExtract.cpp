@@ -227,7 +227,7 @@ void VaraZadorirHub::applyReadyExtractions()
     size_t budget = kLinksPerTurn;
     while (!pendingExtractions.empty() && pendingExtractions.front().ready->load(std::memory_order_acquire)) {
         // Held here: whatever the steps below set off, the page and its parse stay alive.
-        const std::shared_ptr<PageExtraction> work = pendingExtractions.front().work;
+        std::shared_ptr<PageExtraction> work = pendingExtractions.front().work;
         const Record page = pendingExtractions.front().page;
         if (!pendingExtractions.front().walk) {
             std::shared_ptr<LinkWalk> walk;
@@ -237,13 +237,18 @@ void VaraZadorirHub::applyReadyExtractions()
             if (step != ExtractStep::Walk) {
                 PendingExtraction next = std::move(pendingExtractions.front());
                 pendingExtractions.pop_front();
+                // The last reference goes with the queue entry, to be freed off this thread.
+                work.reset();
                 endPendingExtraction(std::move(next), step);
                 continue;
             }
             pendingExtractions.front().walk = std::move(walk);
         }
-        const std::shared_ptr<LinkWalk> walk = pendingExtractions.front().walk;
-        const bool over = walkLinks(*walk, budget);
+        bool over;
+        {
+            const std::shared_ptr<LinkWalk> walk = pendingExtractions.front().walk;
+            over = walkLinks(*walk, budget);
+        }
         if (pendingExtractions.empty() || pendingExtractions.front().work != work)
             break;
         if (!over) {
@@ -258,7 +263,9 @@ void VaraZadorirHub::applyReadyExtractions()
         PendingExtraction next = std::move(pendingExtractions.front());
         pendingExtractions.pop_front();
         next.walk.reset();
-        endPendingExtraction(std::move(next), applyExtractionEnd(page, *work));
+        const ExtractStep step = applyExtractionEnd(page, *work);
+        work.reset();
+        endPendingExtraction(std::move(next), step);
     }
     applyingExtractions = false;
 }
@@ -657,7 +664,7 @@ bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
         if (walk.plainTextStart)
             return compareHost(host, domains, rules.subdomains);
         for (const LinkWalk::HostAnswer &answer : walk.hostAnswers) {
-            if (answer.host == host)
+            if (answer.host.constData() == host.constData() || answer.host == host)
                 return answer.internal;
         }
         const bool internal = compareHost(host, domains, rules.subdomains);
@@ -682,6 +689,19 @@ bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
         list << absolute;
         entry.insert(QStringLiteral("array"), list);
     };
+
+    // The occurrences added in this turn take their users of the page's URL and title ids at once.
+    struct HeldIds {
+        const LinkWalk &walk;
+        quint32 added = 0;
+        ~HeldIds()
+        {
+            if (added == 0)
+                return;
+            OccurrenceTextPool::pageUrls().retain(walk.urlId, added);
+            OccurrenceTextPool::pageNames().retain(walk.nameId, added);
+        }
+    } held{walk};
 
     const size_t ready = walk.withLinks ? extraction.readyLinkCount() : 0;
     while (walk.withLinks) {
@@ -742,7 +762,8 @@ bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
         if (const Record known = knownRecordForKey(link->key, link->decoded, nullptr, internal, rules)) {
             if (!walk.limitOccurrences || known->getOnpagecount() <= walk.occurrencesLimit) {
                 if (walk.idsHeld) {
-                    known->addOccurrence(walk.urlId, walk.nameId, linkText, link->nofollow);
+                    if (known->addOccurrenceHeld(walk.urlId, walk.nameId, linkText, link->linkTextHash, link->nofollow))
+                        ++held.added;
                     listOnPage(known);
                 } else {
                     known->addOnPageUrl(effective);

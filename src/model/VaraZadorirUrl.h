@@ -323,6 +323,11 @@ public:
     // page itself (the owner is not told addLink). Needs the occurrence lists (initWithOwner).
     // The link text becomes the record's, as setLinkText makes it.
     void addOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, bool nofollow);
+    // The same for a walk that takes the users of the page URL and title ids itself, in bulk (one
+    // each for every true answer: the occurrence lists hold the ids), and hashed the link text off
+    // this thread (linkTextHash is OccurrenceTextPool::hashOf of it).
+    bool addOccurrenceHeld(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, quint32 linkTextHash,
+                           bool nofollow);
     // Gives back the room the lists keep for growth (when no more occurrences are expected soon).
     void squeezeOccurrences();
     // Replace a whole list (none gives an empty list; none for the flags keeps no flags).
@@ -374,6 +379,9 @@ private:
     bool occurrenceListsExist() const;
     // Makes the occurrence lists when the record has none yet.
     void makeOccurrenceLists();
+    // The ids' users are taken already; the link text's is taken here.
+    void appendOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText,
+                          std::optional<quint32> linkTextHash, bool nofollow);
     // ==== end of on-page occurrences ====
 
 private:

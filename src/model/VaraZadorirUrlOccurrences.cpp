@@ -120,14 +120,31 @@ void VaraZadorirUrl::addOccurrence(quint32 pageUrlId, quint32 pageNameId, const 
         setLinkText(linkText);
         return;
     }
-    makeOccurrenceLists();
     OccurrenceTextPool::pageUrls().retain(pageUrlId);
-    occurrences->onPageUrl.append(pageUrlId);
     OccurrenceTextPool::pageNames().retain(pageNameId);
+    appendOccurrence(pageUrlId, pageNameId, linkText, std::nullopt, nofollow);
+}
+
+bool VaraZadorirUrl::addOccurrenceHeld(quint32 pageUrlId, quint32 pageNameId, const QString &linkText,
+                                       quint32 linkTextHash, bool nofollow)
+{
+    if (!occurrenceListsExist()) {
+        setLinkText(linkText);
+        return false;
+    }
+    appendOccurrence(pageUrlId, pageNameId, linkText, linkTextHash, nofollow);
+    return true;
+}
+
+void VaraZadorirUrl::appendOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText,
+                                      std::optional<quint32> linkTextHash, bool nofollow)
+{
+    makeOccurrenceLists();
+    occurrences->onPageUrl.append(pageUrlId);
     occurrences->onPageName.append(pageNameId);
     OccurrenceTextPool &texts = OccurrenceTextPool::linkTexts();
     const bool same = linkTextId < kEmptyLinkText && texts.retainIfHolds(linkTextId, linkText);
-    const quint32 text = same ? linkTextId : texts.intern(linkText);
+    const quint32 text = same ? linkTextId : linkTextHash ? texts.intern(linkText, *linkTextHash) : texts.intern(linkText);
     occurrences->onPageLinkText.append(text);
     if (!occurrences->nofollowMissing)
         occurrences->nofollow.append(nofollow ? 1 : 0);

@@ -156,7 +156,35 @@ TEST_F(HubExtractionTest, ALargePageIsWalkedWholeAndInOrderAcrossTurns)
         texts << QStringLiteral("t0 again");
         EXPECT_EQ(t0->getOnPageLinkTextArray(), texts);
         EXPECT_EQ(t0->getOnpagecount(), texts.size());
+        // The pages' addresses are held by the lists, not only by the walk that added them.
+        QStringList pages(texts.size() - 1, site + QStringLiteral("big.html"));
+        pages << site + QStringLiteral("after-page.html");
+        EXPECT_EQ(t0->getOnPageUrlArray(), pages);
     }
+}
+
+// Occurrences of known records hold the page's address and title for as long as the records do,
+// also once the walk that added them has ended.
+TEST_F(HubExtractionTest, OccurrencesKeepTheirPageAfterTheWalk)
+{
+    const QByteArray seed = R"(<html><head><title>Seed</title></head><body>
+<a href="/k0.html">k0</a><a href="/k1.html">k1</a></body></html>)";
+    QByteArray many = "<html><head><title>Many</title></head><body>\n";
+    for (int n = 0; n < 3000; ++n)
+        many += QStringLiteral("<a href=\"/k%1.html\">M%2</a>\n").arg(n % 2).arg(n).toUtf8();
+    many += "</body></html>";
+    const auto first = fetchedPage(QStringLiteral("http://site.test/seed.html"), seed);
+    const auto second = fetchedPage(QStringLiteral("http://site.test/many.html"), many);
+    hub.extractLinks(first);
+    hub.extractLinks(second);
+    pumpUntil([&] { return hub.getVaraZadorirUrlWithUrl(QStringLiteral("http://site.test/k1.html")) &&
+                           hub.getVaraZadorirUrlWithUrl(QStringLiteral("http://site.test/k1.html"))->getOnpagecount() == 1501; });
+    const auto k1 = hub.getVaraZadorirUrlWithUrl(QStringLiteral("http://site.test/k1.html"));
+    ASSERT_TRUE(k1);
+    const QStringList pages = k1->getOnPageUrlArray();
+    ASSERT_EQ(pages.size(), 1501);
+    EXPECT_EQ(pages.count(QStringLiteral("http://site.test/many.html")), 1500);
+    EXPECT_EQ(k1->getOnPageNameArray().count(QStringLiteral("Many")), 1500);
 }
 
 } // namespace
