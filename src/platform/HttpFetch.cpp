@@ -163,7 +163,8 @@ void HttpFetch::onReadyRead()
     deliverResponse();
     if (m_ended)
         return;
-    QByteArray chunk = m_reply->readAll();
+    // One block of the reply's buffer when it holds just one: handed over without a copy.
+    QByteArray chunk = m_reply->read(m_reply->bytesAvailable());
     bool truncated = false;
     if (m_request.maxBodyBytes >= 0 && m_bodyBytes + chunk.size() > m_request.maxBodyBytes) {
         chunk.truncate(m_request.maxBodyBytes - m_bodyBytes);
