@@ -122,6 +122,7 @@ void PageExtraction::parse()
     }
     if (!baseUrl)
         baseUrl = in.pageUrl;
+    canonicalLink = resolveCanonical(parser.getCanonical(), in.effective);
     baseText = baseUrl->absoluteString();
 
     links.reserve(static_cast<size_t>(parser.getCollection().size()));
@@ -132,6 +133,32 @@ void PageExtraction::parse()
         link.nofollow = parser.lastLinkWasNofollow();
         links.push_back(std::move(link));
     }
+}
+
+PageExtraction::Canonical PageExtraction::resolveCanonical(QString canonical, const QString &effective)
+{
+    Canonical out;
+    if (canonical.isEmpty())
+        return out;
+    out.named = true;
+    const std::optional<StrictUrl> plainBase = StrictUrl::parse(effective);
+    const std::optional<StrictUrl> encodedBase = StrictUrl::parse(URLEncoding::encodedURLString(effective));
+    if (canonical == u"http://" || canonical == u"https://") {
+        std::optional<StrictUrl> here = resolveAgainst(QStringLiteral("./"), plainBase);
+        if (!here)
+            here = resolveAgainst(QStringLiteral("./"), encodedBase);
+        canonical = here && here->absoluteString().endsWith(u"./") ? QString() : QStringLiteral("./");
+    }
+    std::optional<StrictUrl> url = resolveAgainst(canonical, plainBase);
+    if (!url)
+        url = resolveAgainst(URLEncoding::encodedURLString(canonical), encodedBase);
+    if (!url)
+        url = resolveAgainst(StrictUrl::addingPercentEscapes(canonical), encodedBase);
+    if (!url)
+        return out;
+    out.decoded = URLEncoding::decodedURLString(url->absoluteString());
+    out.url = std::move(url);
+    return out;
 }
 
 void PageExtraction::resolve(size_t begin, size_t end)

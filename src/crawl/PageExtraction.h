@@ -83,6 +83,15 @@ public:
     // The href the meta refresh check read (the parser's first), when the page is a meta refresh.
     const std::optional<QString> &metaRefreshHref() const { return metaHref; }
     const std::optional<StrictUrl> &base() const { return baseUrl; }
+    // A page's canonical address resolved against the page's own: named says whether the page names
+    // one; url is none when it makes no address. Worked out with the parse, off the main thread.
+    struct Canonical {
+        bool named = false;
+        std::optional<StrictUrl> url;
+        QString decoded;
+    };
+    const Canonical &canonical() const { return canonicalLink; }
+    static Canonical resolveCanonical(QString canonical, const QString &effective);
     // The links after the meta refresh check's href, in the parser's order; nextLink walks them once.
     const Link *nextLink();
 
@@ -95,6 +104,7 @@ private:
     std::unique_ptr<HlvnParser> parsed;
     std::optional<QString> metaHref;
     std::optional<StrictUrl> baseUrl;
+    Canonical canonicalLink;
     QString baseText;
     std::vector<Link> links;
     size_t cursor = 0;

@@ -416,7 +416,7 @@ private:
     void startWatchdog();
     // Link extraction helpers.
     void storeInPageStore(const Record &page, HlvnParser &parser);
-    void handleCanonical(const Record &page, HlvnParser &parser);
+    void handleCanonical(const Record &page, PageExtraction &extraction);
     // Tail: the page's extraction is over and the common tail runs; Done: it is over without the
     // tail; Walk: its links are to be walked.
     enum class ExtractStep { Tail, Done, Walk };

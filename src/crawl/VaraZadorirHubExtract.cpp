@@ -30,8 +30,9 @@ constexpr quint64 kLowDiscSpace = 786432000ULL;
 // A page's links are resolved in parts of at least this many, on at most this many threads.
 constexpr size_t kLinksPerPart = 128;
 constexpr size_t kMaxParts = 8;
-// Threads that parse pages: a few keep up with the request slots; each more costs a memory arena.
-constexpr int kExtractionThreads = 4;
+// Threads that parse pages: enough to keep up with the request slots and to resolve a large page in
+// parts without holding up the pages behind it; each more costs a memory arena.
+constexpr int kExtractionThreads = 8;
 // Pool priorities: resolving parts of a parsed page, then parsing (0), then freeing applied pages.
 constexpr int kPartPriority = 1;
 constexpr int kFreePriority = -1;
@@ -44,14 +45,6 @@ std::optional<StrictUrl> urlOf(const QString &text)
     if (std::optional<StrictUrl> url = StrictUrl::parse(text))
         return url;
     return StrictUrl::parse(URLEncoding::encodedURLString(text));
-}
-
-// The link resolved against a base: as written, then with its non-URL characters escaped.
-std::optional<StrictUrl> resolve(const QString &link, const std::optional<StrictUrl> &base)
-{
-    if (std::optional<StrictUrl> url = StrictUrl::parse(link, base))
-        return url;
-    return std::nullopt;
 }
 
 bool pathExtensionHasPdf(const QString &url)
@@ -371,7 +364,7 @@ VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtractionHead(const Record &pa
             page->setTextContent(parser->getTextContentAsData());
         if (controlState(CrawlControl::countKeywords) == 1)
             page->setKeywordStuffed(parser->isKeywordStuffed());
-        handleCanonical(page, *parser);
+        handleCanonical(page, extraction);
         withLinks = true;
     }
     if (controlState(CrawlControl::uniqueTitleButton) == 1 && weHaveThisTitleAlready(page))
@@ -443,30 +436,22 @@ void VaraZadorirHub::extractionTail(const Record &page)
 // ---------------------------------------------------------------------------------------------------
 // Canonical URL
 
-void VaraZadorirHub::handleCanonical(const Record &page, HlvnParser &parser)
+void VaraZadorirHub::handleCanonical(const Record &page, PageExtraction &extraction)
 {
-    QString canonical = parser.getCanonical();
-    if (canonical.isEmpty())
-        return;
+    HlvnParser &parser = *extraction.parser();
+    // Resolved with the parse; again here only if the page's address moved since.
     const QString effective = page->getActualLinkUrl();
-    const std::optional<StrictUrl> plainBase = StrictUrl::parse(effective);
-    const std::optional<StrictUrl> encodedBase = StrictUrl::parse(URLEncoding::encodedURLString(effective));
-    if (canonical == u"http://" || canonical == u"https://") {
-        std::optional<StrictUrl> here = resolve(QStringLiteral("./"), plainBase);
-        if (!here)
-            here = resolve(QStringLiteral("./"), encodedBase);
-        canonical = here && here->absoluteString().endsWith(u"./") ? QString() : QStringLiteral("./");
-    }
-    std::optional<StrictUrl> url = resolve(canonical, plainBase);
-    if (!url)
-        url = resolve(URLEncoding::encodedURLString(canonical), encodedBase);
-    if (!url)
-        url = resolve(StrictUrl::addingPercentEscapes(canonical), encodedBase);
-    if (!url) {
+    const PageExtraction::Canonical canonical = effective == extraction.input().effective
+                                                    ? extraction.canonical()
+                                                    : PageExtraction::resolveCanonical(parser.getCanonical(), effective);
+    if (!canonical.named)
+        return;
+    if (!canonical.url) {
         page->setCanonical(std::nullopt);
         return;
     }
-    const QString decoded = URLEncoding::decodedURLString(url->absoluteString());
+    const StrictUrl *const url = &*canonical.url;
+    const QString &decoded = canonical.decoded;
     page->setCanonical(decoded);
 
     if (page->getDistanceFromHome() >= controlInteger(CrawlControl::levelsLimitField) ||
