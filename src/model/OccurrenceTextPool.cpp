@@ -157,8 +157,7 @@ quint32 OccurrenceTextPool::internLocked(const QString &text, std::optional<quin
 {
     Recent &slot = recent[recentSlot(text, kRecentSlots)];
     // Shared data is never changed in place, so the same buffer is the same text.
-    if (slot.text.isSharedWith(text) && slot.text.constData() == text.constData() && slot.text.size() == text.size() &&
-        byId[slot.id].users > 0) {
+    if (slot.text.isSharedWith(text) && slot.text.constData() == text.constData() && slot.text.size() == text.size()) {
         ++byId[slot.id].users;
         return slot.id;
     }
@@ -234,19 +233,23 @@ std::optional<quint32> OccurrenceTextPool::findLocked(QStringView text, quint32 
     // In an untagged index every entry is a candidate: the tag test is made to pass.
     const quint32 tagMask = tagged ? ~kIdBits : 0;
     const quint32 tag = (hash << kTagShift) & tagMask;
+    bool tombstoneMet = false;
     for (size_t i = homeOf(hash);; i = nextOf(i)) {
         const quint32 entry = index[i];
         if (entry == 0) {
-            if (freeAt)
+            if (freeAt && !tombstoneMet)
                 *freeAt = i;
             return std::nullopt;
+        }
+        if (entry == kTombstone) {
+            if (freeAt && !tombstoneMet)
+                *freeAt = i;
+            tombstoneMet = true;
+            continue;
         }
         if ((entry & tagMask) != tag)
             continue;
         const quint32 id = idOf(entry);
-        // A dead id's bytes may be gone.
-        if (byId[id].users == 0)
-            continue;
         const QAnyStringView stored = viewLocked(id);
         // A UTF-8 text takes one to three bytes for each UTF-16 unit.
         const bool utf8 = stored.visit([](auto view) { return std::is_same_v<decltype(view), QUtf8StringView>; });
@@ -265,14 +268,20 @@ void OccurrenceTextPool::insertIndex(quint32 id, quint32 hash, size_t freeAt)
         rebuildIndex(index.size());
         freeAt = index.size();
     }
-    // Kept at most four fifths full, dead entries counted.
+    const bool reusesTombstone = freeAt < index.size() && index[freeAt] == kTombstone;
+    if (reusesTombstone) {
+        index[freeAt] = entryOf(id, hash);
+        --tombstones;
+        return;
+    }
+    // Kept at most four fifths full, tombstones counted.
     if (index.empty() || size_t(live + 1) * 5 > index.size() * 4) {
         // Half as large again: the index need not be a power of two, and doubling would leave a
         // large crawl's link texts a quarter of a megabyte of empty slots.
         rebuildIndex(std::max<size_t>(64, index.size() + index.size() / 2));
         freeAt = index.size();
-    } else if ((size_t(live) + deadEntries + 1) * 5 > index.size() * 4) {
-        // Mostly dead entries: cleared at the same size, unless the live entries alone would soon
+    } else if ((size_t(live) + tombstones + 1) * 5 > index.size() * 4) {
+        // Mostly tombstones: cleared at the same size, unless the live entries alone would soon
         // fill it again.
         const size_t size = size_t(live + 1) * 10 > index.size() * 7 ? index.size() + index.size() / 2 : index.size();
         rebuildIndex(size);
@@ -288,28 +297,39 @@ void OccurrenceTextPool::insertIndex(quint32 id, quint32 hash, size_t freeAt)
 
 void OccurrenceTextPool::rebuildIndex(size_t size)
 {
-    // The ids with users are the ones entered again (an id being entered has none yet, and is
-    // neither dead nor free); the dead ones lose their entries and may be given again.
+    // The ids with users are the ones the index holds (an id being entered has none yet).
     index.assign(size, 0);
+    tombstones = 0;
     for (quint32 id = 0; id < byId.size(); ++id) {
-        if (byId[id].users == 0) {
-            if (byId[id].offset == kDeadOffset) {
-                byId[id].offset = 0;
-                freeIds.push_back(id);
-            }
+        if (byId[id].users == 0)
             continue;
-        }
         const quint32 hash = hashOfView(viewLocked(id));
         size_t i = homeOf(hash);
         while (index[i] != 0)
             i = nextOf(i);
         index[i] = entryOf(id, hash);
     }
-    deadEntries = 0;
-    // Their ids may now name other texts.
-    for (Recent &slot : recent)
-        if (!slot.text.isNull() && (slot.id >= byId.size() || byId[slot.id].users == 0))
-            slot = Recent();
+}
+
+void OccurrenceTextPool::eraseIndex(quint32 id)
+{
+    const quint32 hash = hashOfView(viewLocked(id));
+    const quint32 mask = tagged ? kIdBits : ~0u;
+    size_t i = homeOf(hash);
+    while (index[i] == kTombstone || (index[i] & mask) != id + 1)
+        i = nextOf(i);
+    // The entry's run goes on past it unless the next slot is empty: then a tombstone is not
+    // needed, and neither are the ones just before it.
+    if (index[nextOf(i)] == 0) {
+        index[i] = 0;
+        for (size_t j = i == 0 ? index.size() - 1 : i - 1; index[j] == kTombstone; j = j == 0 ? index.size() - 1 : j - 1) {
+            index[j] = 0;
+            --tombstones;
+        }
+        return;
+    }
+    index[i] = kTombstone;
+    ++tombstones;
 }
 
 // Copies the live texts into a new arena; ids stay as they are.
@@ -356,7 +376,7 @@ void OccurrenceTextPool::dropAll()
     byId.clear();
     freeIds.clear();
     std::fill(index.begin(), index.end(), 0u);
-    deadEntries = 0;
+    tombstones = 0;
     tagged = true;
     for (Recent &slot : recent)
         slot = Recent();
@@ -376,9 +396,12 @@ void OccurrenceTextPool::releaseLocked(quint32 id, quint32 count)
         dropAll();
         return;
     }
+    eraseIndex(id);
+    for (Recent &slot : recent)
+        if (slot.id == id && !slot.text.isNull())
+            slot = Recent();
     deadBytes += entryBytes(id);
-    byId[id].offset = kDeadOffset;
-    ++deadEntries;
+    freeIds.push_back(id);
     --live;
     if (deadBytes > kCompactAbove && deadBytes * 2 > arena.size())
         compactArena();

@@ -62,13 +62,9 @@ private:
     // character fits, else UTF-8 bytes, or UTF-16 units for a text UTF-8 cannot bring back (a lone
     // surrogate). An id names the arena offset of its text and its users.
     struct Slot {
-        quint32 offset = 0;  // kDeadOffset: the id's index entry waits for the next rebuild
-        quint32 users = 0;  // 0: a free or dead id
+        quint32 offset = 0;
+        quint32 users = 0;  // 0: a free id
     };
-    // An id whose last user went keeps its index entry (erasing it would hash the text again) and
-    // is dead: lookups pass over it without reading its bytes, which compaction may have dropped,
-    // and it is reused only once a rebuild has dropped its entry.
-    static constexpr quint32 kDeadOffset = 0xffffffffu;
     static constexpr quint32 kRecentSlots = 16;
     struct Recent {
         QString text;  // shares the caller's buffer, which keeps the buffer's address from being reused
@@ -82,21 +78,24 @@ private:
     QAnyStringView viewLocked(quint32 id) const;
     // Bytes the text of the id takes in the arena, header included.
     size_t entryBytes(quint32 id) const;
-    // Open addressing, linear probing. An entry is 0 when empty, else id + 1; the entries of dead
-    // ids stay until the index is rebuilt. While every id + 1 stays below tagLimit the top 8 bits
-    // of an entry hold the low 8 bits of the text's hash (homeOf takes the high ones), so a probe
-    // reads the arena only when the tag matches; past it the index is rebuilt untagged.
+    // Open addressing, linear probing. An entry is 0 when empty, kTombstone where an entry was
+    // erased (so that erasing moves no entry and rehashes none), else id + 1. While every id + 1
+    // stays below tagLimit the top 8 bits of an entry hold the low 8 bits of the text's hash (homeOf
+    // takes the high ones), so a probe reads the arena only when the tag matches; past it the
+    // index is rebuilt untagged.
+    static constexpr quint32 kTombstone = 0xffffffffu;
     static constexpr quint32 kIdBits = 0x00ffffffu;
     static constexpr quint32 kTagShift = 24;
     quint32 entryOf(quint32 id, quint32 hash) const { return tagged ? (hash << kTagShift) | (id + 1) : id + 1; }
-    // The id a non-empty entry names.
+    // The id an entry that is neither empty nor a tombstone names.
     quint32 idOf(quint32 entry) const { return (tagged ? entry & kIdBits : entry) - 1; }
-    // The live id holding the text, or none; on a miss, the empty slot that ended the probe (where
-    // the text would go) when freeAt is given.
+    // The id holding the text, or none; on a miss, where the text would go (the first tombstone
+    // met, else the empty slot that ended the probe) when freeAt is given.
     std::optional<quint32> findLocked(QStringView text, quint32 hash, size_t *freeAt = nullptr) const;
     // Enters an id known to be absent; freeAt is where findLocked said it would go.
     void insertIndex(quint32 id, quint32 hash, size_t freeAt);
-    // Enters every live id again in an index of the given size; the dead ids become free.
+    void eraseIndex(quint32 id);
+    // Enters every live id again in an index of the given size, with no tombstones.
     void rebuildIndex(size_t size);
     // Where a hash starts its probe (the index may have any size), and the slot after i.
     size_t homeOf(quint32 hash) const { return size_t((quint64(hash) * index.size()) >> 32); }
@@ -113,13 +112,12 @@ private:
     std::vector<Slot> byId;  // by id
     std::vector<quint32> freeIds;
     std::vector<quint32> index;
-    size_t deadEntries = 0;  // index entries of dead ids
+    size_t tombstones = 0;
     bool tagged = true;
-    quint32 tagLimit = kIdBits;
+    quint32 tagLimit = kIdBits;  // the tombstone's low bits are never an id + 1 of a tagged entry
     qsizetype live = 0;
     // Ids recently interned, by where their text's data lives: the page URL and title are added for
-    // every link of a page, as copies sharing one buffer, so they skip hashing. A slot naming a dead
-    // id is passed over, and cleared when the rebuild frees the id.
+    // every link of a page, as copies sharing one buffer, so they skip hashing.
     Recent recent[kRecentSlots];
 
     // Tests lower tagLimit to reach the untagged index without 2^24 texts.
