@@ -218,8 +218,12 @@ quint32 OccurrenceTextPool::internLocked(const QString &text, std::optional<quin
         ++live;
     }
     ++byId[id].users;
-    slot.text = text;
-    slot.id = id;
+    // A caller that hashed the text itself brings a new buffer each time (a link's text): keeping it
+    // would cost a reference swap per call and answer nothing later.
+    if (!knownHash) {
+        slot.text = text;
+        slot.id = id;
+    }
     return id;
 }
 
