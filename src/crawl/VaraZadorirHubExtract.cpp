@@ -19,6 +19,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <QThread>
 #include <QThreadPool>
@@ -583,6 +584,32 @@ struct VaraZadorirHub::LinkWalk {
         bool internal;
     };
     std::vector<HostAnswer> hostAnswers;
+    // Link texts met again on the page (nearly half are): a small table of the turn gives their pooled
+    // id without the pool's lock or lookup; the users the occurrence lists take of them are counted
+    // and taken in bulk when the turn ends.
+    struct CachedText {
+        bool used = false;
+        quint32 hash = 0;
+        quint32 id = 0;
+        quint32 pending = 0;
+        QStringView text;  // the link's own text: the parsed page outlives the turn
+    };
+    static constexpr size_t kCachedTexts = 64;
+    std::array<CachedText, kCachedTexts> cachedTexts;
+
+    void takePendingTextUsers(CachedText &slot)
+    {
+        if (slot.used && slot.pending > 0)
+            OccurrenceTextPool::linkTexts().retain(slot.id, slot.pending);
+        slot.pending = 0;
+    }
+    void endTurn()
+    {
+        for (CachedText &slot : cachedTexts) {
+            takePendingTextUsers(slot);
+            slot = CachedText();
+        }
+    }
 
     ~LinkWalk()
     {
@@ -677,10 +704,11 @@ bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
 
     // The occurrences added in this turn take their users of the page's URL and title ids at once.
     struct HeldIds {
-        const LinkWalk &walk;
+        LinkWalk &walk;
         quint32 added = 0;
         ~HeldIds()
         {
+            walk.endTurn();
             if (added == 0)
                 return;
             OccurrenceTextPool::pageUrls().retain(walk.urlId, added);
@@ -747,8 +775,24 @@ bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
         if (const Record known = knownRecordForKey(link->key, link->decoded, nullptr, internal, rules)) {
             if (!walk.limitOccurrences || known->getOnpagecount() <= walk.occurrencesLimit) {
                 if (walk.idsHeld) {
-                    if (known->addOccurrenceHeld(walk.urlId, walk.nameId, linkText, link->linkTextHash, link->nofollow))
+                    LinkWalk::CachedText &slot = walk.cachedTexts[link->linkTextHash % LinkWalk::kCachedTexts];
+                    const bool cached = slot.used && slot.hash == link->linkTextHash && slot.text == QStringView(linkText);
+                    const quint32 textId =
+                        cached ? slot.id : OccurrenceTextPool::linkTexts().intern(linkText, link->linkTextHash);
+                    if (known->addOccurrenceInterned(walk.urlId, walk.nameId, textId, linkText, link->nofollow)) {
                         ++held.added;
+                        if (cached) {
+                            ++slot.pending;
+                        } else {
+                            walk.takePendingTextUsers(slot);
+                            slot.used = true;
+                            slot.hash = link->linkTextHash;
+                            slot.id = textId;
+                            slot.text = linkText;
+                        }
+                    } else if (!cached) {
+                        OccurrenceTextPool::linkTexts().release(textId);
+                    }
                     listOnPage(known);
                 } else {
                     known->addOnPageUrl(effective);

@@ -323,11 +323,11 @@ public:
     // page itself (the owner is not told addLink). Needs the occurrence lists (initWithOwner).
     // The link text becomes the record's, as setLinkText makes it.
     void addOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, bool nofollow);
-    // The same for a walk that takes the users of the page URL and title ids itself, in bulk (one
-    // each for every true answer: the occurrence lists hold the ids), and hashed the link text off
-    // this thread (linkTextHash is OccurrenceTextPool::hashOf of it).
-    bool addOccurrenceHeld(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, quint32 linkTextHash,
-                           bool nofollow);
+    // The same for a walk that interned the link text itself (textId comes with one user, for the
+    // list) and takes the users of the page URL and title ids in bulk: false, with no user taken,
+    // when the record keeps no occurrence lists (the link text is still made the record's).
+    bool addOccurrenceInterned(quint32 pageUrlId, quint32 pageNameId, quint32 textId, const QString &linkText,
+                               bool nofollow);
     // Gives back the room the lists keep for growth (when no more occurrences are expected soon).
     void squeezeOccurrences();
     // Replace a whole list (none gives an empty list; none for the flags keeps no flags).
@@ -380,8 +380,9 @@ private:
     // Makes the occurrence lists when the record has none yet.
     void makeOccurrenceLists();
     // The ids' users are taken already; the link text's is taken here.
-    void appendOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText,
-                          std::optional<quint32> linkTextHash, bool nofollow);
+    void appendOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, bool nofollow);
+    // The pooled link text of an occurrence becomes the record's own.
+    void takeLinkTextOf(quint32 text, const QString &linkText);
     // ==== end of on-page occurrences ====
 
 private:

@@ -122,37 +122,47 @@ void VaraZadorirUrl::addOccurrence(quint32 pageUrlId, quint32 pageNameId, const 
     }
     OccurrenceTextPool::pageUrls().retain(pageUrlId);
     OccurrenceTextPool::pageNames().retain(pageNameId);
-    appendOccurrence(pageUrlId, pageNameId, linkText, std::nullopt, nofollow);
+    appendOccurrence(pageUrlId, pageNameId, linkText, nofollow);
 }
 
-bool VaraZadorirUrl::addOccurrenceHeld(quint32 pageUrlId, quint32 pageNameId, const QString &linkText,
-                                       quint32 linkTextHash, bool nofollow)
+bool VaraZadorirUrl::addOccurrenceInterned(quint32 pageUrlId, quint32 pageNameId, quint32 textId,
+                                           const QString &linkText, bool nofollow)
 {
     if (!occurrenceListsExist()) {
         setLinkText(linkText);
         return false;
     }
-    appendOccurrence(pageUrlId, pageNameId, linkText, linkTextHash, nofollow);
+    makeOccurrenceLists();
+    occurrences->onPageUrl.append(pageUrlId);
+    occurrences->onPageName.append(pageNameId);
+    occurrences->onPageLinkText.append(textId);
+    if (!occurrences->nofollowMissing)
+        occurrences->nofollow.append(nofollow ? 1 : 0);
+    takeLinkTextOf(textId, linkText);
     return true;
 }
 
-void VaraZadorirUrl::appendOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText,
-                                      std::optional<quint32> linkTextHash, bool nofollow)
+void VaraZadorirUrl::appendOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, bool nofollow)
 {
     makeOccurrenceLists();
     occurrences->onPageUrl.append(pageUrlId);
     occurrences->onPageName.append(pageNameId);
     OccurrenceTextPool &texts = OccurrenceTextPool::linkTexts();
     const bool same = linkTextId < kEmptyLinkText && texts.retainIfHolds(linkTextId, linkText);
-    const quint32 text = same ? linkTextId : linkTextHash ? texts.intern(linkText, *linkTextHash) : texts.intern(linkText);
+    const quint32 text = same ? linkTextId : texts.intern(linkText);
     occurrences->onPageLinkText.append(text);
     if (!occurrences->nofollowMissing)
         occurrences->nofollow.append(nofollow ? 1 : 0);
+    takeLinkTextOf(text, linkText);
+}
+
+void VaraZadorirUrl::takeLinkTextOf(quint32 text, const QString &linkText)
+{
     // The record's own link text is the same pooled text: one more user of the id, unless it is it.
     if (linkText.isEmpty()) {
         setLinkTextId(kEmptyLinkText);
     } else if (text != linkTextId) {
-        texts.retain(text);
+        OccurrenceTextPool::linkTexts().retain(text);
         setLinkTextId(text);
     }
 }

@@ -187,4 +187,31 @@ TEST_F(HubExtractionTest, OccurrencesKeepTheirPageAfterTheWalk)
     EXPECT_EQ(k1->getOnPageNameArray().count(QStringLiteral("Many")), 1500);
 }
 
+// Link texts repeat on a page (a table of them serves the repeats): every occurrence still carries its
+// own text, over several turns, and the records' own texts are the last ones met.
+TEST_F(HubExtractionTest, RepeatedLinkTextsKeepTheirOwnTextsAcrossTurns)
+{
+    const QStringList words{"alpha", "beta", "gamma", "", "alpha beta", "Beta"};
+    QByteArray many = "<html><head><title>Many</title></head><body>\n";
+    for (int n = 0; n < 5000; ++n)
+        many += QStringLiteral("<a href=\"/r%1.html\">%2</a>\n").arg(n % 3).arg(words.at(n % words.size())).toUtf8();
+    many += "</body></html>";
+    const auto page = fetchedPage(QStringLiteral("http://site.test/words.html"), many);
+    hub.extractLinks(page);
+    pumpUntil([&] {
+        const auto last = hub.getVaraZadorirUrlWithUrl(QStringLiteral("http://site.test/r2.html"));
+        return last && last->getOnpagecount() == 1666;
+    });
+    for (int target = 0; target < 3; ++target) {
+        SCOPED_TRACE(target);
+        const auto record = hub.getVaraZadorirUrlWithUrl(QStringLiteral("http://site.test/r%1.html").arg(target));
+        ASSERT_TRUE(record);
+        QStringList expected;
+        for (int n = target; n < 5000; n += 3)
+            expected << words.at(n % words.size());
+        EXPECT_EQ(record->getOnPageLinkTextArray(), expected);
+        EXPECT_EQ(record->getLinkText(), expected.last());
+    }
+}
+
 } // namespace
