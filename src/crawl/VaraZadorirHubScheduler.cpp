@@ -58,7 +58,10 @@ void VaraZadorirHub::threadHasFinished(const Record &record)
         for (PendingExtraction &pending : pendingExtractions) {
             if (pending.page == record && !pending.finishArrived) {
                 pending.finishArrived = true;
-                if (pendingExtractions.size() <= kMaxPagesAheadOfApply) {
+                // With nothing left to send the slot is kept until the links are in: given back then,
+                // it refills at once, where slots given back early would wait idle and then refill
+                // together, a batch whose requests go out one stagger step apart.
+                if (pendingExtractions.size() <= kMaxPagesAheadOfApply && getnthRecord(nextUrlToCrawl)) {
                     slotsReleasedEarly.append(record);
                     releaseSlot(record);
                 }
