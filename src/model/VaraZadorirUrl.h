@@ -379,8 +379,6 @@ private:
     bool occurrenceListsExist() const;
     // Makes the occurrence lists when the record has none yet.
     void makeOccurrenceLists();
-    // The ids' users are taken already; the link text's is taken here.
-    void appendOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, bool nofollow);
     // The pooled link text of an occurrence becomes the record's own.
     void takeLinkTextOf(quint32 text, const QString &linkText);
     // ==== end of on-page occurrences ====

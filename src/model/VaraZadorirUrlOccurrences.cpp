@@ -120,9 +120,18 @@ void VaraZadorirUrl::addOccurrence(quint32 pageUrlId, quint32 pageNameId, const 
         setLinkText(linkText);
         return;
     }
+    makeOccurrenceLists();
     OccurrenceTextPool::pageUrls().retain(pageUrlId);
+    occurrences->onPageUrl.append(pageUrlId);
     OccurrenceTextPool::pageNames().retain(pageNameId);
-    appendOccurrence(pageUrlId, pageNameId, linkText, nofollow);
+    occurrences->onPageName.append(pageNameId);
+    OccurrenceTextPool &texts = OccurrenceTextPool::linkTexts();
+    const bool same = linkTextId < kEmptyLinkText && texts.retainIfHolds(linkTextId, linkText);
+    const quint32 text = same ? linkTextId : texts.intern(linkText);
+    occurrences->onPageLinkText.append(text);
+    if (!occurrences->nofollowMissing)
+        occurrences->nofollow.append(nofollow ? 1 : 0);
+    takeLinkTextOf(text, linkText);
 }
 
 bool VaraZadorirUrl::addOccurrenceInterned(quint32 pageUrlId, quint32 pageNameId, quint32 textId,
@@ -140,20 +149,6 @@ bool VaraZadorirUrl::addOccurrenceInterned(quint32 pageUrlId, quint32 pageNameId
         occurrences->nofollow.append(nofollow ? 1 : 0);
     takeLinkTextOf(textId, linkText);
     return true;
-}
-
-void VaraZadorirUrl::appendOccurrence(quint32 pageUrlId, quint32 pageNameId, const QString &linkText, bool nofollow)
-{
-    makeOccurrenceLists();
-    occurrences->onPageUrl.append(pageUrlId);
-    occurrences->onPageName.append(pageNameId);
-    OccurrenceTextPool &texts = OccurrenceTextPool::linkTexts();
-    const bool same = linkTextId < kEmptyLinkText && texts.retainIfHolds(linkTextId, linkText);
-    const quint32 text = same ? linkTextId : texts.intern(linkText);
-    occurrences->onPageLinkText.append(text);
-    if (!occurrences->nofollowMissing)
-        occurrences->nofollow.append(nofollow ? 1 : 0);
-    takeLinkTextOf(text, linkText);
 }
 
 void VaraZadorirUrl::takeLinkTextOf(quint32 text, const QString &linkText)
