@@ -9,9 +9,22 @@
 
 namespace {
 
+// The first part of a large page: resolved in well under a millisecond.
+constexpr size_t kFirstPartLinks = 128;
+
 std::optional<StrictUrl> resolveAgainst(const QString &link, const std::optional<StrictUrl> &base)
 {
     return StrictUrl::parse(link, base);
+}
+
+// Whether the text holds "/../"; a plain loop, as most addresses are short and have none.
+bool climbsADirectory(const QString &text)
+{
+    const char16_t *const d = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0, n = text.size(); i + 3 < n; ++i)
+        if (d[i] == u'/' && d[i + 1] == u'.' && d[i + 2] == u'.' && d[i + 3] == u'/')
+            return true;
+    return false;
 }
 
 } // namespace
@@ -21,7 +34,20 @@ PageExtraction::PageExtraction(Input value)
 {
 }
 
-PageExtraction::~PageExtraction() = default;
+PageExtraction::~PageExtraction()
+{
+    std::vector<quint32> held;
+    for (const Link &link : links)
+        if (link.holdsLinkTextId)
+            held.push_back(link.linkTextId);
+    OccurrenceTextPool::linkTexts().releaseMany(held.data(), held.size());
+}
+
+void PageExtraction::handOverLinkTextId()
+{
+    if (cursor > 0)
+        links[cursor - 1].holdsLinkTextId = false;
+}
 
 void PageExtraction::setParser(std::unique_ptr<HlvnParser> value)
 {
@@ -72,8 +98,23 @@ void PageExtraction::run()
 
 void PageExtraction::planParts(size_t count)
 {
-    parts = std::max<size_t>(count, 1);
-    partSize = (links.size() + parts - 1) / parts;
+    count = std::max<size_t>(count, 1);
+    const size_t total = links.size();
+    const size_t share = (total + count - 1) / count;
+    partEnds.clear();
+    size_t at = 0;
+    if (count > 1) {
+        for (size_t size = kFirstPartLinks; size < share && total - at > share; size *= 2) {
+            at += size;
+            partEnds.push_back(at);
+        }
+    }
+    const size_t each = std::max<size_t>((total - at + count - 1) / count, 1);
+    do {
+        at = std::min(total, at + each);
+        partEnds.push_back(at);
+    } while (at < total);
+    parts = partEnds.size();
     partDone = std::make_unique<std::atomic<bool>[]>(parts);
     for (size_t part = 0; part < parts; ++part)
         partDone[part].store(false, std::memory_order_relaxed);
@@ -84,7 +125,7 @@ void PageExtraction::resolvePart(size_t part)
 {
     if (part >= parts)
         return;
-    resolve(part * partSize, std::min(links.size(), (part + 1) * partSize));
+    resolve(part == 0 ? 0 : partEnds[part - 1], partEnds[part]);
     // Publishes the part's links to the walking thread.
     partDone[part].store(true, std::memory_order_release);
 }
@@ -93,7 +134,7 @@ size_t PageExtraction::readyLinkCount()
 {
     while (partsSeenDone < parts && partDone[partsSeenDone].load(std::memory_order_acquire))
         ++partsSeenDone;
-    return partsSeenDone == parts ? links.size() : partsSeenDone * partSize;
+    return partsSeenDone == 0 ? 0 : partEnds[partsSeenDone - 1];
 }
 
 void PageExtraction::parse()
@@ -193,7 +234,7 @@ void PageExtraction::resolve(size_t begin, size_t end)
         if (url && !link.missing) {
             // Most addresses climb nothing: their text is made once.
             QString absolute = url->absoluteString();
-            if (absolute.contains(u"/../")) {
+            if (climbsADirectory(absolute)) {
                 link.url = upADirectory(*url, in.tolerateUpADirectory, &link.toleratedFrom);
                 absolute = link.url->absoluteString();
             } else {
@@ -210,4 +251,32 @@ void PageExtraction::resolve(size_t begin, size_t end)
             link.mailtoEtc = VaraZadorirHub::isMailtoEtc(text);
         }
     }
+    // The texts of links that may be occurrences are pooled here, in batches so that the walking
+    // thread never waits long for the pool.
+    constexpr size_t kBatch = 128;
+    const QString *texts[kBatch];
+    quint32 hashes[kBatch];
+    quint32 ids[kBatch];
+    Link *owners[kBatch];
+    size_t batched = 0;
+    const auto flush = [&] {
+        OccurrenceTextPool::linkTexts().internMany(batched, texts, hashes, ids);
+        for (size_t i = 0; i < batched; ++i) {
+            owners[i]->linkTextId = ids[i];
+            owners[i]->holdsLinkTextId = true;
+        }
+        batched = 0;
+    };
+    for (size_t n = begin; n < end && n < links.size(); ++n) {
+        Link &link = links[n];
+        if (!link.url || link.missing || link.holdsLinkTextId)
+            continue;
+        texts[batched] = &link.linkText;
+        hashes[batched] = link.linkTextHash;
+        owners[batched] = &link;
+        if (++batched == kBatch)
+            flush();
+    }
+    if (batched > 0)
+        flush();
 }

@@ -38,6 +38,10 @@ public:
         QString text;        // the href as the walk reads it ("./" turned into the base, "./x" into "x")
         QString linkText;
         quint32 linkTextHash = 0;  // OccurrenceTextPool::hashOf(linkText), made off the main thread
+        // linkText's id in OccurrenceTextPool::linkTexts(), interned off the main thread for a link
+        // that may become an occurrence; the extraction holds a user of it until handed over.
+        quint32 linkTextId = 0;
+        bool holdsLinkTextId = false;
         bool nofollow = false;
         bool missing = false;  // "#" or empty
         Resolution resolution = Resolution::Failed;
@@ -63,9 +67,11 @@ public:
     void parse();
     void resolve(size_t begin, size_t end);
     size_t linkCount() const { return links.size(); }
-    // After parse: the links are cut into this many parts of equal size (the last may be shorter),
-    // each resolved by resolvePart on any thread and marked done, so that the walk can start on the
-    // first parts of a large page while the later ones are still being resolved.
+    // After parse: the links are cut into about this many parts, each resolved by resolvePart on any
+    // thread and marked done, so that the walk can start on the first parts of a large page while
+    // the later ones are still being resolved. The parts are of equal size (the last may be
+    // shorter), after a few small ones growing twofold when the page is large: the walk starts
+    // soon after the parse, and it catches up with the threads resolving only little by little.
     void planParts(size_t parts);
     size_t partCount() const { return parts; }
     void resolvePart(size_t part);
@@ -94,6 +100,9 @@ public:
     static Canonical resolveCanonical(QString canonical, const QString &effective);
     // The links after the meta refresh check's href, in the parser's order; nextLink walks them once.
     const Link *nextLink();
+    // The user of the pooled link text id the last link from nextLink holds goes to the caller
+    // (an occurrence keeps it); the extraction no longer releases it.
+    void handOverLinkTextId();
 
     // "/../" in a resolved address: resolved once more from the directory before it; with tolerate,
     // a "../" that still climbs above the root is dropped (from receives the address before).
@@ -109,7 +118,7 @@ private:
     std::vector<Link> links;
     size_t cursor = 0;
     size_t parts = 0;
-    size_t partSize = 0;
+    std::vector<size_t> partEnds;  // one past the last link of each part
     std::unique_ptr<std::atomic<bool>[]> partDone;
     size_t partsSeenDone = 0;
 };

@@ -443,12 +443,17 @@ private:
         std::shared_ptr<PageExtraction> work;
         std::shared_ptr<std::atomic<bool>> ready;
         bool finishArrived = false;
+        bool slotGivenBack = false;
         std::shared_ptr<LinkWalk> walk;
     };
     std::deque<PendingExtraction> pendingExtractions;
     // Pages whose request slot was given back as soon as their body was in, while their links were
     // still to apply: the "thread has finished" passed on after the apply only schedules.
     QList<Record> slotsReleasedEarly;
+    // After a turn of a walk, when records wait to be sent: gives back the slots of fetched pages
+    // still waiting for their links, or runs the scheduler for slots already idle, so that the
+    // records a long walk adds go out before the walk ends.
+    void offerWaitingRecords();
     std::unique_ptr<QThreadPool> extractionPool;
     bool applyingExtractions = false;
     bool applyTurnPosted = false;

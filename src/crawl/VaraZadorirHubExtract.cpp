@@ -164,7 +164,7 @@ void VaraZadorirHub::extractLinks(const Record &page)
             extractionPool->setExpiryTimeout(-1);
         }
         auto ready = std::make_shared<std::atomic<bool>>(false);
-        pendingExtractions.push_back({page, work, ready, false, nullptr});
+        pendingExtractions.push_back({page, work, ready, false, false, nullptr});
         QPointer<VaraZadorirHub> self(this);
         QThreadPool *const pool = extractionPool.get();
         extractionPool->start([work, ready, self, pool] {
@@ -181,8 +181,8 @@ void VaraZadorirHub::extractLinks(const Record &page)
             // links are resolved in parts on several threads, and the walk starts on the first part
             // while the later ones are still being resolved.
             const size_t count = work->linkCount();
-            const size_t parts = std::clamp<size_t>(count / kLinksPerPart, 1, kMaxParts);
-            work->planParts(parts);
+            work->planParts(std::clamp<size_t>(count / kLinksPerPart, 1, kMaxParts));
+            const size_t parts = work->partCount();
             if (parts == 1) {
                 work->resolvePart(0);
                 ready->store(true, std::memory_order_release);
@@ -243,6 +243,7 @@ void VaraZadorirHub::applyReadyExtractions()
             const std::shared_ptr<LinkWalk> walk = pendingExtractions.front().walk;
             over = walkLinks(*walk, budget);
         }
+        offerWaitingRecords();
         if (pendingExtractions.empty() || pendingExtractions.front().work != work)
             break;
         if (!over) {
@@ -584,33 +585,6 @@ struct VaraZadorirHub::LinkWalk {
         bool internal;
     };
     std::vector<HostAnswer> hostAnswers;
-    // Link texts met again on the page (nearly half are): a small table of the turn gives their pooled
-    // id without the pool's lock or lookup; the users the occurrence lists take of them are counted
-    // and taken in bulk when the turn ends.
-    struct CachedText {
-        bool used = false;
-        quint32 hash = 0;
-        quint32 id = 0;
-        quint32 pending = 0;
-        QStringView text;  // the link's own text: the parsed page outlives the turn
-    };
-    static constexpr size_t kCachedTexts = 64;
-    std::array<CachedText, kCachedTexts> cachedTexts;
-
-    void takePendingTextUsers(CachedText &slot)
-    {
-        if (slot.used && slot.pending > 0)
-            OccurrenceTextPool::linkTexts().retain(slot.id, slot.pending);
-        slot.pending = 0;
-    }
-    void endTurn()
-    {
-        for (CachedText &slot : cachedTexts) {
-            takePendingTextUsers(slot);
-            slot = CachedText();
-        }
-    }
-
     ~LinkWalk()
     {
         if (!idsHeld)
@@ -708,7 +682,6 @@ bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
         quint32 added = 0;
         ~HeldIds()
         {
-            walk.endTurn();
             if (added == 0)
                 return;
             OccurrenceTextPool::pageUrls().retain(walk.urlId, added);
@@ -775,22 +748,16 @@ bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
         if (const Record known = knownRecordForKey(link->key, link->decoded, nullptr, internal, rules)) {
             if (!walk.limitOccurrences || known->getOnpagecount() <= walk.occurrencesLimit) {
                 if (walk.idsHeld) {
-                    LinkWalk::CachedText &slot = walk.cachedTexts[link->linkTextHash % LinkWalk::kCachedTexts];
-                    const bool cached = slot.used && slot.hash == link->linkTextHash && slot.text == QStringView(linkText);
+                    // The link's text was pooled off this thread, and the occurrence takes over
+                    // that user; a text not pooled there is pooled here.
+                    const bool pooled = link->holdsLinkTextId;
                     const quint32 textId =
-                        cached ? slot.id : OccurrenceTextPool::linkTexts().intern(linkText, link->linkTextHash);
+                        pooled ? link->linkTextId : OccurrenceTextPool::linkTexts().intern(linkText, link->linkTextHash);
                     if (known->addOccurrenceInterned(walk.urlId, walk.nameId, textId, linkText, link->nofollow)) {
                         ++held.added;
-                        if (cached) {
-                            ++slot.pending;
-                        } else {
-                            walk.takePendingTextUsers(slot);
-                            slot.used = true;
-                            slot.hash = link->linkTextHash;
-                            slot.id = textId;
-                            slot.text = linkText;
-                        }
-                    } else if (!cached) {
+                        if (pooled)
+                            extraction.handOverLinkTextId();
+                    } else if (!pooled) {
                         OccurrenceTextPool::linkTexts().release(textId);
                     }
                     listOnPage(known);

@@ -28,7 +28,7 @@ constexpr double kTransportTimeout = 60.0;
 
 // Pages at most whose request slots are given back before their links are applied; beyond it a page
 // keeps its slot until applied, so that a main thread falling behind bounds the pages held.
-constexpr size_t kMaxPagesAheadOfApply = 16;
+constexpr size_t kMaxPagesAheadOfApply = 64;
 
 void reportInBackground(HlvnReportDataSource *report, VaraZadorirHub *hub)
 {
@@ -62,6 +62,7 @@ void VaraZadorirHub::threadHasFinished(const Record &record)
                 // it refills at once, where slots given back early would wait idle and then refill
                 // together, a batch whose requests go out one stagger step apart.
                 if (pendingExtractions.size() <= kMaxPagesAheadOfApply && getnthRecord(nextUrlToCrawl)) {
+                    pending.slotGivenBack = true;
                     slotsReleasedEarly.append(record);
                     releaseSlot(record);
                 }
@@ -74,6 +75,28 @@ void VaraZadorirHub::threadHasFinished(const Record &record)
         }
     }
     releaseSlot(record);
+}
+
+void VaraZadorirHub::offerWaitingRecords()
+{
+    if (stopPressed_ || !getnthRecord(nextUrlToCrawl))
+        return;
+    QList<Record> held;
+    if (pendingExtractions.size() <= kMaxPagesAheadOfApply) {
+        for (PendingExtraction &pending : pendingExtractions) {
+            if (pending.finishArrived && !pending.slotGivenBack) {
+                pending.slotGivenBack = true;
+                held.append(pending.page);
+            }
+        }
+    }
+    // Each slot given back runs the scheduler; slots already idle take the records as one would.
+    for (const Record &record : held) {
+        slotsReleasedEarly.append(record);
+        releaseSlot(record);
+    }
+    if (held.isEmpty() && numberOfThreadsDetached < controlInteger(CrawlControl::numberOfThreads))
+        getNextUrlToCrawl();
 }
 
 void VaraZadorirHub::releaseSlot(const Record &record)

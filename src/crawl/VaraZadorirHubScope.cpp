@@ -44,11 +44,10 @@ QString VaraZadorirHub::knownLinkKey(const QString &url)
     QString key = url;
     if (key.size() < 5 && key.contains(u"///") && !key.startsWith(u"file"))
         key.replace(key.indexOf(u"///"), 3, u"//"_qs);
-    if (!key.contains(u"#!")) {
-        const qsizetype hash = key.indexOf(u'#');
-        if (hash >= 0)
-            key.truncate(hash);
-    }
+    // A "#!" anywhere keeps the fragment; it can only start at or after the first '#'.
+    const qsizetype hash = key.indexOf(u'#');
+    if (hash >= 0 && key.indexOf(u"#!", hash) < 0)
+        key.truncate(hash);
     return key;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAnyStringView>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -151,6 +152,29 @@ quint32 OccurrenceTextPool::intern(const QString &text, quint32 hash)
 {
     std::lock_guard lock(mutex);
     return internLocked(text, hash);
+}
+
+void OccurrenceTextPool::internMany(size_t n, const QString *const *texts, const quint32 *hashes, quint32 *ids)
+{
+    // A page repeats a few link texts many times: a small table of this call's texts finds those
+    // without probing the index.
+    struct Seen {
+        const QString *text = nullptr;
+        quint32 hash = 0;
+        quint32 id = 0;
+    };
+    std::array<Seen, 64> seen{};
+    std::lock_guard lock(mutex);
+    for (size_t i = 0; i < n; ++i) {
+        Seen &slot = seen[hashes[i] % seen.size()];
+        if (slot.text && slot.hash == hashes[i] && *slot.text == *texts[i]) {
+            ++byId[slot.id].users;
+            ids[i] = slot.id;
+            continue;
+        }
+        ids[i] = internLocked(*texts[i], hashes[i]);
+        slot = {texts[i], hashes[i], ids[i]};
+    }
 }
 
 quint32 OccurrenceTextPool::internLocked(const QString &text, std::optional<quint32> knownHash)
@@ -461,6 +485,15 @@ void OccurrenceTextPool::release(const PackedIdList &ids)
         count = 1;
     });
     releaseLocked(pending, count);
+}
+
+void OccurrenceTextPool::releaseMany(const quint32 *ids, size_t n)
+{
+    if (n == 0)
+        return;
+    std::lock_guard lock(mutex);
+    for (size_t i = 0; i < n; ++i)
+        releaseLocked(ids[i], 1);
 }
 
 QString OccurrenceTextPool::textLocked(quint32 id) const

@@ -35,6 +35,9 @@ public:
     // The same, for a caller that hashed the text already (off the lock or on another thread):
     // hash must be hashOf(text).
     quint32 intern(const QString &text, quint32 hash);
+    // The ids of n texts at once, one more user each, under one hold of the lock; hashes[i] must be
+    // hashOf(*texts[i]). For threads that intern a page's link texts before they are needed.
+    void internMany(size_t n, const QString *const *texts, const quint32 *hashes, quint32 *ids);
     // The hash intern works with; the same for a text on any thread.
     static quint32 hashOf(QStringView text);
     // One more user for an id that has one already.
@@ -47,6 +50,7 @@ public:
     // One user fewer for the id, or for every id of the list.
     void release(quint32 id);
     void release(const PackedIdList &ids);
+    void releaseMany(const quint32 *ids, size_t n);
     QString text(quint32 id) const;
     QStringList texts(const PackedIdList &ids) const;
     // The id of the text when some list holds it; no user added.

@@ -34,7 +34,26 @@ bool isUrlCharacter(char16_t c)
 
 bool hasBrackets(QStringView text)
 {
-    return text.contains(u'[') || text.contains(u']');
+    for (const QChar c : text)
+        if (c == u'[' || c == u']')
+            return true;
+    return false;
+}
+
+// A "." or ".." segment: what removeDotSegments changes; most paths have none.
+bool hasDotSegment(QStringView path)
+{
+    qsizetype start = 0;
+    const qsizetype n = path.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && path[i] != u'/')
+            continue;
+        const qsizetype length = i - start;
+        if ((length == 1 || length == 2) && path[start] == u'.' && (length == 1 || path[start + 1] == u'.'))
+            return true;
+        start = i + 1;
+    }
+    return false;
 }
 
 bool isValidScheme(QStringView scheme)
@@ -201,6 +220,8 @@ QString StrictUrl::addingPercentEscapes(const QString &text)
 
 QString StrictUrl::removeDotSegments(const QString &path)
 {
+    if (!hasDotSegment(path))
+        return path;
     const bool fromRoot = path.startsWith(u'/');
     const QStringList segments = (fromRoot ? path.mid(1) : path).split(u'/');
     QStringList out;

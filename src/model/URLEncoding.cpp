@@ -347,12 +347,17 @@ bool decodesToItself(const QString &text)
 {
     if (text.isEmpty() || text.endsWith(u'#'))
         return false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    // One pass: every character is printable ASCII, so the ACE prefix is "xn--" in either case.
+    const char16_t *const d = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i];
         if (u <= 0x20 || u >= 0x7F || u == u'%' || u == u'@')
             return false;
+        if ((u | 0x20) == u'x' && i + 3 < n && (d[i + 1] | 0x20) == u'n' && d[i + 2] == u'-' && d[i + 3] == u'-')
+            return false;
     }
-    return !text.contains(kAcePrefix, Qt::CaseInsensitive);
+    return true;
 }
 
 }  // namespace

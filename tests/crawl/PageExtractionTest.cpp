@@ -1,6 +1,7 @@
 #include "PageExtraction.h"
 
 #include "HlvnParser.h"
+#include "OccurrenceTextPool.h"
 
 #include <gtest/gtest.h>
 
@@ -174,3 +175,77 @@ TEST(PageExtractionTest, ReadyLinksStopAtTheFirstPartNotYetResolved)
 }
 
 } // namespace
+
+// Large pages are cut into a few small parts first, so that the walk can begin soon after the
+// parse; however cut, the parts cover every link once and in order.
+TEST(PageExtractionTest, PartsCoverEveryLinkOnceAndALargePageStartsSmall)
+{
+    const struct {
+        int links;
+        size_t parts;
+        size_t firstPartAtMost;
+    } cases[] = {{10, 1, 10}, {10, 3, 4}, {300, 2, 150}, {1000, 4, 128}, {5000, 8, 128}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.links);
+        QByteArray page = "<html><body>";
+        for (int n = 0; n < c.links; ++n)
+            page += QStringLiteral("<a href=\"p%1.html\">%1</a>").arg(n).toUtf8();
+        page += "</body></html>";
+        PageExtraction work(pageInput(page, QStringLiteral("http://site.test/")));
+        work.parse();
+        ASSERT_EQ(work.linkCount(), size_t(c.links));
+        work.planParts(c.parts);
+        ASSERT_GE(work.partCount(), c.parts);
+        size_t ready = 0;
+        for (size_t part = 0; part < work.partCount(); ++part) {
+            work.resolvePart(part);
+            const size_t now = work.readyLinkCount();
+            EXPECT_GT(now, ready) << "part " << part << " holds no link";
+            if (part == 0)
+                EXPECT_LE(now, c.firstPartAtMost);
+            ready = now;
+        }
+        EXPECT_EQ(ready, size_t(c.links));
+        for (int n = 0; n < c.links; ++n) {
+            const PageExtraction::Link *link = work.nextLink();
+            ASSERT_NE(link, nullptr);
+            ASSERT_EQ(link->absolute, QStringLiteral("http://site.test/p%1.html").arg(n));
+        }
+    }
+}
+
+// The extraction pools the texts of links that may become occurrences; what it does not hand
+// over goes back to the pool with it.
+TEST(PageExtractionTest, PooledLinkTextsGoWithTheExtractionUnlessHandedOver)
+{
+    OccurrenceTextPool &pool = OccurrenceTextPool::linkTexts();
+    const QString kept = QStringLiteral("kept text 7f3a");
+    const QString dropped = QStringLiteral("dropped text 7f3a");
+    const QString missing = QStringLiteral("missing text 7f3a");
+    quint32 keptId = 0;
+    {
+        const QByteArray page = "<html><body><a href=\"a.html\">kept text 7f3a</a>"
+                                "<a href=\"b.html\">dropped text 7f3a</a><a href=\"#\">missing text 7f3a</a>"
+                                "</body></html>";
+        PageExtraction work(pageInput(page, QStringLiteral("http://site.test/")));
+        work.run();
+        const PageExtraction::Link *first = work.nextLink();
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(first->holdsLinkTextId);
+        keptId = first->linkTextId;
+        EXPECT_EQ(pool.find(kept), keptId);
+        work.handOverLinkTextId();
+        const PageExtraction::Link *second = work.nextLink();
+        ASSERT_NE(second, nullptr);
+        EXPECT_TRUE(second->holdsLinkTextId);
+        EXPECT_TRUE(pool.find(dropped).has_value());
+        const PageExtraction::Link *third = work.nextLink();
+        ASSERT_NE(third, nullptr);
+        EXPECT_FALSE(third->holdsLinkTextId);  // "#" makes no occurrence
+        EXPECT_FALSE(pool.find(missing).has_value());
+    }
+    EXPECT_FALSE(pool.find(dropped).has_value());
+    EXPECT_EQ(pool.find(kept), keptId);
+    pool.release(keptId);
+    EXPECT_FALSE(pool.find(kept).has_value());
+}

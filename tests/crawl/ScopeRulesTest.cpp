@@ -35,6 +35,8 @@ TEST_F(ScopeRulesTest, LookupKeyRules)
         {"fragment cut", "http://h/p", "http://h/p#top", true, false, false, false, false, false, true},
         {"hash-bang kept", "http://h/#!/a", "http://h/#!/a", true, false, false, false, false, false, true},
         {"hash-bang not cut to the page", "http://h/", "http://h/#!/a", true, false, false, false, false, false, false},
+        {"hash-bang after a fragment keeps both", "http://h/p", "http://h/p#a#!b", true, false, false, false, false, false, false},
+        {"hash-bang after a fragment", "http://h/p#a#!b", "http://h/p#a#!b", true, false, false, false, false, false, true},
         {"numeric reference cut at its #", "http://h/p?a=1&", "http://h/p?a=1&#38;b", true, false, false, false, false, false, true},
         {"internal query cut with the option", "http://h/p", "http://h/p?a=1", true, false, true, false, false, false, true},
         {"external query kept", "http://h/p", "http://h/p?a=1", false, false, true, false, false, false, false},

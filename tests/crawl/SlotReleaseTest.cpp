@@ -114,3 +114,50 @@ TEST(SlotReleaseTest, PagesFarAheadOfTheApplyKeepTheirSlots)
 }
 
 } // namespace
+
+namespace {
+
+// A page of thousands of links is walked over several turns of the event loop: slots left idle
+// take the records its first turns add, before the walk has reached the end of the page.
+TEST(SlotReleaseTest, ALongWalksFirstRecordsGoOutBeforeItEnds)
+{
+    SlotRig f;
+    CrawlRig<> &rig = f.rig;
+    rig.controls.setValue(CrawlControl::numberOfThreads, 2);
+    constexpr int kLinks = 6000;
+    QByteArray big = "<html><head><title>Big</title></head><body>\n";
+    for (int n = 0; n < kLinks; ++n)
+        big += QStringLiteral("<a href=\"t%1.html\">L%2</a>\n").arg(n < kLinks - 1 ? n % 5 : 99).arg(n).toUtf8();
+    big += "</body></html>";
+    const auto page = f.record(f.at("/big.html"));
+    page->setIsHTML(true);
+    page->setStatus(QStringLiteral("200 no error"));
+    page->connectionDidReceiveData(nullptr, big);
+    rig.hub.extractLinks(page);
+    rig.hub.threadHasFinished(page);
+    const QString last = f.at("/t99.html");
+    const qint32 cursorBefore = rig.hub.getNextUrlToCrawlIndex();
+
+    // One pass of the event loop at a time, so that each turn of the walk can be looked between.
+    bool sentBeforeTheEnd = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!rig.hub.getVaraZadorirUrlWithUrl(last) && timer.elapsed() < 10000) {
+        sentBeforeTheEnd = sentBeforeTheEnd || rig.hub.getNextUrlToCrawlIndex() > cursorBefore;
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    ASSERT_TRUE(rig.hub.getVaraZadorirUrlWithUrl(last));
+    EXPECT_TRUE(sentBeforeTheEnd);
+
+    ASSERT_TRUE(rig.pumpUntil([&rig] { return rig.hub.isCrawlFinished(); }));
+    QStringList expected{f.at("/big.html")};
+    for (int t = 0; t < 5; ++t)
+        expected << f.at(QStringLiteral("/t%1.html").arg(t).toLatin1().constData());
+    expected << last;
+    EXPECT_EQ(f.listUrls(), expected);
+    for (const QString &url : expected.mid(1))
+        EXPECT_EQ(f.server.requestsFor(QUrl(url).path()).size(), 1) << url.toStdString();
+}
+
+} // namespace

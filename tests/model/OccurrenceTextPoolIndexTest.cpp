@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -177,3 +178,40 @@ TEST(OccurrenceTextPool, RetainAndReleaseCountUsersInBulk)
 }
 
 }  // namespace
+
+// A batch of a page's link texts, repeats and all: each gets the id intern gives and one user.
+TEST(OccurrenceTextPool, InternManyGivesEachTextItsIdAndAUser)
+{
+    const QString texts[] = {
+        QStringLiteral("next"), QStringLiteral("index"), QStringLiteral("next"), QString(),
+        QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac"), QStringLiteral("next"), QString(QChar(0xd800)),
+    };
+    constexpr size_t n = std::size(texts);
+    const QString *pointers[n];
+    quint32 hashes[n];
+    quint32 ids[n];
+    for (size_t i = 0; i < n; ++i) {
+        pointers[i] = &texts[i];
+        hashes[i] = OccurrenceTextPool::hashOf(texts[i]);
+    }
+    OccurrenceTextPool pool;
+    const quint32 held = pool.intern(QStringLiteral("index"));
+    pool.internMany(n, pointers, hashes, ids);
+    EXPECT_EQ(pool.size(), 5);
+    for (size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pool.text(ids[i]), texts[i]);
+        EXPECT_EQ(pool.find(texts[i]), ids[i]);
+    }
+    EXPECT_EQ(ids[1], held);
+    EXPECT_EQ(ids[0], ids[2]);
+    EXPECT_EQ(ids[0], ids[5]);
+
+    // One user per entry of the batch: the texts go with the last of them, "index" keeps its own.
+    pool.releaseMany(ids, n - 1);
+    EXPECT_EQ(pool.size(), 2);
+    EXPECT_EQ(pool.find(QStringLiteral("index")), held);
+    pool.releaseMany(ids + n - 1, 1);
+    pool.release(held);
+    EXPECT_EQ(pool.size(), 0);
+}

@@ -115,6 +115,8 @@ TEST(URLEncodingTest, DecodedURLStringGivesTheReadableForm)
         {u"http://xn--e1afmkfd.example.com:8080/", u"http://пример.example.com:8080/"},
         {u"http://xn--e1afmkfd.xn--p1ai:8080/a", u"http://пример.рф:8080/a"},
         {u"http://XN--Bcher-kva.Example/", u"http://Bücher.Example/"},
+        {u"http://xN--Bcher-kva.Example/", u"http://Bücher.Example/"},
+        {u"http://a.Xn--Bcher-kva.Example/", u"http://a.Bücher.Example/"},
         // Labels that do not decode to non-ASCII text stay as they are.
         {u"http://xn--zz!!.com/", u"http://xn--zz!!.com/"},
         {u"http://xn--abc-.com/", u"http://xn--abc-.com/"},

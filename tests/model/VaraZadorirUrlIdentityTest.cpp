@@ -266,6 +266,10 @@ TEST(VaraZadorirUrlIdentity, MakeUrlResolvesAgainstThePageAndKeepsClimbsAboveThe
         {"../../b.html", "http://h.com/dir/a.html", "http://h.com/../b.html"},
         {"../x", "http://h.com/", "http://h.com/../x"},
         {"./c/./d/../e", "http://h.com/a/", "http://h.com/a/c/e"},
+        // Dots that make no "." or ".." segment stay; a last "." or ".." leaves the slash.
+        {"..x/.y/z./.../w", "http://h.com/a/", "http://h.com/a/..x/.y/z./.../w"},
+        {"c/.", "http://h.com/a/", "http://h.com/a/c/"},
+        {"c/..", "http://h.com/a/", "http://h.com/a/"},
         {"/abs", "http://h.com/a/b", "http://h.com/abs"},
         {"//other.com/p", "https://h.com/a", "https://other.com/p"},
         {"?q=1", "http://h.com/a/b?x", "http://h.com/a/b?q=1"},
