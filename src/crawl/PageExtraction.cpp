@@ -43,6 +43,18 @@ PageExtraction::~PageExtraction()
     OccurrenceTextPool::linkTexts().releaseMany(held.data(), held.size());
 }
 
+void PageExtraction::dropLinks(size_t begin, size_t end)
+{
+    end = std::min(end, links.size());
+    std::vector<quint32> held;
+    for (size_t n = begin; n < end; ++n) {
+        if (links[n].holdsLinkTextId)
+            held.push_back(links[n].linkTextId);
+        links[n] = Link();
+    }
+    OccurrenceTextPool::linkTexts().releaseMany(held.data(), held.size());
+}
+
 void PageExtraction::handOverLinkTextId()
 {
     if (cursor > 0)

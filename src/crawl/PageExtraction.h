@@ -103,6 +103,9 @@ public:
     // The user of the pooled link text id the last link from nextLink holds goes to the caller
     // (an occurrence keeps it); the extraction no longer releases it.
     void handOverLinkTextId();
+    // Frees what the links [begin, end) hold, on any thread: a large page's links are freed in
+    // slices on several threads at once. The slices must not overlap, and the walk must be done.
+    void dropLinks(size_t begin, size_t end);
 
     // "/../" in a resolved address: resolved once more from the directory before it; with tolerate,
     // a "../" that still climbs above the root is dropped (from receives the address before).

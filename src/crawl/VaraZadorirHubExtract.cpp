@@ -37,6 +37,8 @@ constexpr int kExtractionThreads = 8;
 // Pool priorities: resolving parts of a parsed page, then parsing (0), then freeing applied pages.
 constexpr int kPartPriority = 1;
 constexpr int kFreePriority = -1;
+// Links of an applied page freed by one task: a large page is freed on several threads at once.
+constexpr size_t kLinksPerFreeSlice = 2048;
 // Links walked in one turn of the event loop before the responses and sends that came in meanwhile.
 constexpr size_t kLinksPerTurn = 2048;
 
@@ -269,9 +271,19 @@ void VaraZadorirHub::endPendingExtraction(PendingExtraction next, ExtractStep st
 {
     if (step == ExtractStep::Tail)
         extractionTail(next.page);
-    // The parsed page and its links are many small blocks: freed on a worker, off this thread.
-    if (extractionPool)
-        extractionPool->start([work = std::move(next.work)]() mutable { work.reset(); }, kFreePriority);
+    // The parsed page and its links are many small blocks: freed on workers, off this thread, the
+    // links of a large page in slices on several at once (the last to end frees the rest).
+    if (extractionPool) {
+        std::shared_ptr<PageExtraction> work = std::move(next.work);
+        const size_t count = work->linkCount();
+        const size_t slices = std::clamp<size_t>(count / kLinksPerFreeSlice, 1, kMaxParts);
+        for (size_t slice = 1; slice < slices; ++slice) {
+            extractionPool->start([work, begin = count * slice / slices, end = count * (slice + 1) / slices] {
+                work->dropLinks(begin, end);
+            }, kFreePriority);
+        }
+        extractionPool->start([work = std::move(work)]() mutable { work.reset(); }, kFreePriority);
+    }
     if (next.finishArrived)
         threadHasFinished(next.page);
 }

@@ -249,3 +249,24 @@ TEST(PageExtractionTest, PooledLinkTextsGoWithTheExtractionUnlessHandedOver)
     pool.release(keptId);
     EXPECT_FALSE(pool.find(kept).has_value());
 }
+
+// A large page's links are freed in slices on several threads: each slice gives back the pooled
+// texts it held, and the rest go with the extraction.
+TEST(PageExtractionTest, DroppedSlicesGiveBackTheirPooledTexts)
+{
+    OccurrenceTextPool &pool = OccurrenceTextPool::linkTexts();
+    const QByteArray page = "<html><body><a href=\"a.html\">slice one 9c2e</a><a href=\"b.html\">slice two 9c2e</a>"
+                            "<a href=\"c.html\">slice three 9c2e</a></body></html>";
+    {
+        PageExtraction work(pageInput(page, QStringLiteral("http://site.test/")));
+        work.run();
+        for (const char *text : {"slice one 9c2e", "slice two 9c2e", "slice three 9c2e"})
+            EXPECT_TRUE(pool.find(QString::fromLatin1(text)).has_value()) << text;
+        work.dropLinks(1, 2);
+        work.dropLinks(2, 100);
+        EXPECT_TRUE(pool.find(QStringLiteral("slice one 9c2e")).has_value());
+        EXPECT_FALSE(pool.find(QStringLiteral("slice two 9c2e")).has_value());
+        EXPECT_FALSE(pool.find(QStringLiteral("slice three 9c2e")).has_value());
+    }
+    EXPECT_FALSE(pool.find(QStringLiteral("slice one 9c2e")).has_value());
+}
