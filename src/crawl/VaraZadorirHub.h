@@ -437,13 +437,16 @@ private:
     // Pages whose extraction runs or waits, in arrival order. ready: parsed, so that the page's own
     // facts can be applied (its links may still be resolving); walk: the link walk under way.
     // finishArrived: the fetch's "thread has finished" came while the extraction was pending; it is
-    // passed on once the extraction is applied.
+    // passed on once the extraction is applied. large: a body big enough that its parse takes
+    // milliseconds; while it is being parsed, the parsed pages behind it are applied first, as if it
+    // had come after them.
     struct PendingExtraction {
         Record page;
         std::shared_ptr<PageExtraction> work;
         std::shared_ptr<std::atomic<bool>> ready;
         bool finishArrived = false;
         bool slotGivenBack = false;
+        bool large = false;
         std::shared_ptr<LinkWalk> walk;
     };
     std::deque<PendingExtraction> pendingExtractions;
@@ -457,10 +460,14 @@ private:
     std::unique_ptr<QThreadPool> extractionPool;
     bool applyingExtractions = false;
     bool applyTurnPosted = false;
-    // Applies what is ready at the head of the queue; a long walk goes on in later turns of the event
-    // loop, so that responses and sends are not held up behind a page of thousands of links.
+    // Applies what is ready, from the head of the queue on; a long walk goes on in later turns of the
+    // event loop, so that responses and sends are not held up behind a page of thousands of links.
     void applyReadyExtractions();
-    // Ends the pending extraction at the head of the queue (taken out of it).
+    // Where the pending extraction to apply next is: the one whose walk is under way, else the first
+    // parsed one with nothing but large pages still being parsed before it.
+    std::optional<size_t> nextPendingToApply() const;
+    std::optional<size_t> pendingIndexOf(const std::shared_ptr<PageExtraction> &work) const;
+    // Ends a pending extraction taken out of the queue.
     void endPendingExtraction(PendingExtraction next, ExtractStep step);
     // Waits for every pending extraction and applies it; the finishes that had arrived are posted again.
     void drainExtractions();

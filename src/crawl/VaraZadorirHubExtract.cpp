@@ -37,6 +37,9 @@ constexpr int kExtractionThreads = 8;
 // Pool priorities: resolving parts of a parsed page, then parsing (0), then freeing applied pages.
 constexpr int kPartPriority = 1;
 constexpr int kFreePriority = -1;
+// A body of at least this many bytes takes milliseconds to parse: while such a page is being parsed,
+// the parsed pages behind it are applied first.
+constexpr qsizetype kLargePageBytes = 512 * 1024;
 // Links of an applied page freed by one task: a large page is freed on several threads at once.
 constexpr size_t kLinksPerFreeSlice = 2048;
 // Links walked in one turn of the event loop before the responses and sends that came in meanwhile.
@@ -166,7 +169,8 @@ void VaraZadorirHub::extractLinks(const Record &page)
             extractionPool->setExpiryTimeout(-1);
         }
         auto ready = std::make_shared<std::atomic<bool>>(false);
-        pendingExtractions.push_back({page, work, ready, false, false, nullptr});
+        const bool large = work->input().data.size() >= kLargePageBytes;
+        pendingExtractions.push_back({page, work, ready, false, false, large, nullptr});
         QPointer<VaraZadorirHub> self(this);
         QThreadPool *const pool = extractionPool.get();
         extractionPool->start([work, ready, self, pool] {
@@ -221,32 +225,34 @@ void VaraZadorirHub::applyReadyExtractions()
     applyingExtractions = true;
     applyTurnPosted = false;
     size_t budget = kLinksPerTurn;
-    while (!pendingExtractions.empty() && pendingExtractions.front().ready->load(std::memory_order_acquire)) {
+    while (const std::optional<size_t> at = nextPendingToApply()) {
         // Held here: whatever the steps below set off, the page and its parse stay alive.
-        std::shared_ptr<PageExtraction> work = pendingExtractions.front().work;
-        const Record page = pendingExtractions.front().page;
-        if (!pendingExtractions.front().walk) {
+        std::shared_ptr<PageExtraction> work = pendingExtractions[*at].work;
+        const Record page = pendingExtractions[*at].page;
+        if (!pendingExtractions[*at].walk) {
             std::shared_ptr<LinkWalk> walk;
             const ExtractStep step = applyExtractionHead(page, *work, walk);
-            if (pendingExtractions.empty() || pendingExtractions.front().work != work)
+            const std::optional<size_t> still = pendingIndexOf(work);
+            if (!still)
                 break;
             if (step != ExtractStep::Walk) {
-                PendingExtraction next = std::move(pendingExtractions.front());
-                pendingExtractions.pop_front();
+                PendingExtraction next = std::move(pendingExtractions[*still]);
+                pendingExtractions.erase(pendingExtractions.begin() + qsizetype(*still));
                 // The last reference goes with the queue entry, to be freed off this thread.
                 work.reset();
                 endPendingExtraction(std::move(next), step);
                 continue;
             }
-            pendingExtractions.front().walk = std::move(walk);
+            pendingExtractions[*still].walk = std::move(walk);
         }
         bool over;
         {
-            const std::shared_ptr<LinkWalk> walk = pendingExtractions.front().walk;
+            const std::shared_ptr<LinkWalk> walk = pendingExtractions[*pendingIndexOf(work)].walk;
             over = walkLinks(*walk, budget);
         }
         offerWaitingRecords();
-        if (pendingExtractions.empty() || pendingExtractions.front().work != work)
+        const std::optional<size_t> still = pendingIndexOf(work);
+        if (!still)
             break;
         if (!over) {
             // Out of budget: the rest in a later turn, after the events that came in meanwhile. Else
@@ -257,14 +263,38 @@ void VaraZadorirHub::applyReadyExtractions()
             }
             break;
         }
-        PendingExtraction next = std::move(pendingExtractions.front());
-        pendingExtractions.pop_front();
+        PendingExtraction next = std::move(pendingExtractions[*still]);
+        pendingExtractions.erase(pendingExtractions.begin() + qsizetype(*still));
         next.walk.reset();
         const ExtractStep step = applyExtractionEnd(page, *work);
         work.reset();
         endPendingExtraction(std::move(next), step);
     }
     applyingExtractions = false;
+}
+
+std::optional<size_t> VaraZadorirHub::nextPendingToApply() const
+{
+    // Only one walk at a time, so that a page's new records stay together in the list.
+    for (size_t n = 0; n < pendingExtractions.size(); ++n)
+        if (pendingExtractions[n].walk)
+            return n;
+    for (size_t n = 0; n < pendingExtractions.size(); ++n) {
+        const PendingExtraction &pending = pendingExtractions[n];
+        if (pending.ready->load(std::memory_order_acquire))
+            return n;
+        if (!pending.large)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> VaraZadorirHub::pendingIndexOf(const std::shared_ptr<PageExtraction> &work) const
+{
+    for (size_t n = 0; n < pendingExtractions.size(); ++n)
+        if (pendingExtractions[n].work == work)
+            return n;
+    return std::nullopt;
 }
 
 void VaraZadorirHub::endPendingExtraction(PendingExtraction next, ExtractStep step)

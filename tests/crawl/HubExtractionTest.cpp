@@ -79,6 +79,31 @@ TEST_F(HubExtractionTest, PagesApplyInArrivalOrderWhenTheirFetchesEndedFirst)
     EXPECT_EQ(hub.getVaraZadorirUrlWithUrl(QStringLiteral("http://site.test/a.html"))->getOnpagecount(), 2);
 }
 
+// A large page still being parsed does not hold up the small pages that came after it: they are
+// applied first, as if it had come later; its own links follow once it is parsed.
+TEST_F(HubExtractionTest, ALargePageStillBeingParsedLetsThePagesBehindItGoFirst)
+{
+    if (QThread::idealThreadCount() < 3)
+        GTEST_SKIP() << "needs two threads to parse on";
+    QByteArray large = "<html><head><title>Large</title></head><body>\n<a href=\"/from-large.html\">x</a>\n";
+    while (large.size() < 4 * 1024 * 1024)
+        large += "<p>Filler <a href=\"/one.html\">one</a> text to parse, and <b>more</b> of it.</p>\n";
+    large += "</body></html>";
+    const auto big = fetchedPage(QStringLiteral("http://site.test/large.html"), large);
+    const auto small = fetchedPage(QStringLiteral("http://site.test/one.html"), kFirst);
+    hub.extractLinks(big);
+    hub.extractLinks(small);
+    pumpUntil([&] { return hub.getVaraZadorirUrlWithUrl(QStringLiteral("http://site.test/a.html")) != nullptr; });
+    EXPECT_EQ(big->getLinkPageTitle(), QString()) << "the large page was parsed before the small one";
+    EXPECT_EQ(small->getLinkPageTitle(), QStringLiteral("One"));
+
+    pumpUntil([&] { return hub.getCount() == 5; });
+    EXPECT_EQ(listUrls(), (QStringList{"http://site.test/large.html", "http://site.test/one.html",
+                                       "http://site.test/a.html", "http://site.test/b.html",
+                                       "http://site.test/from-large.html"}));
+    EXPECT_EQ(big->getLinkPageTitle(), QStringLiteral("Large"));
+}
+
 TEST_F(HubExtractionTest, StopAndANewListApplyThePendingPagesFirst)
 {
     for (const bool byStop : {true, false}) {
