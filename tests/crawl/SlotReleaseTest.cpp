@@ -124,7 +124,9 @@ TEST(SlotReleaseTest, ALongWalksFirstRecordsGoOutBeforeItEnds)
     SlotRig f;
     CrawlRig<> &rig = f.rig;
     rig.controls.setValue(CrawlControl::numberOfThreads, 2);
-    constexpr int kLinks = 6000;
+    // More turns of the walk than the parts of the page can set off at once, so that the walk
+    // spans several passes of the event loop.
+    constexpr int kLinks = 50000;
     QByteArray big = "<html><head><title>Big</title></head><body>\n";
     for (int n = 0; n < kLinks; ++n)
         big += QStringLiteral("<a href=\"t%1.html\">L%2</a>\n").arg(n < kLinks - 1 ? n % 5 : 99).arg(n).toUtf8();
