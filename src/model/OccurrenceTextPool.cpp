@@ -487,6 +487,14 @@ void OccurrenceTextPool::release(const PackedIdList &ids)
     releaseLocked(pending, count);
 }
 
+void OccurrenceTextPool::exchange(quint32 retained, quint32 released)
+{
+    std::lock_guard lock(mutex);
+    if (retained < byId.size() && byId[retained].users > 0)
+        ++byId[retained].users;
+    releaseLocked(released, 1);
+}
+
 void OccurrenceTextPool::releaseMany(const quint32 *ids, size_t n)
 {
     if (n == 0)

@@ -47,6 +47,9 @@ public:
     // One more user for the id when it holds the text (a link met again mostly carries the text
     // it had): no hashing then. False, and nothing changed, otherwise.
     bool retainIfHolds(quint32 id, const QString &text);
+    // One more user for retained (which has one already) and one fewer for released, under one
+    // hold of the lock: a record taking the text of its latest occurrence as its own.
+    void exchange(quint32 retained, quint32 released);
     // One user fewer for the id, or for every id of the list.
     void release(quint32 id);
     void release(const PackedIdList &ids);

@@ -157,8 +157,11 @@ void VaraZadorirUrl::takeLinkTextOf(quint32 text, const QString &linkText)
     if (linkText.isEmpty()) {
         setLinkTextId(kEmptyLinkText);
     } else if (text != linkTextId) {
-        OccurrenceTextPool::linkTexts().retain(text);
-        setLinkTextId(text);
+        if (linkTextId < kEmptyLinkText)
+            OccurrenceTextPool::linkTexts().exchange(text, linkTextId);
+        else
+            OccurrenceTextPool::linkTexts().retain(text);
+        linkTextId = text;
     }
 }
 

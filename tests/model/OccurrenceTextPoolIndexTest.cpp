@@ -215,3 +215,19 @@ TEST(OccurrenceTextPool, InternManyGivesEachTextItsIdAndAUser)
     pool.release(held);
     EXPECT_EQ(pool.size(), 0);
 }
+
+// A record taking its latest occurrence's text: one more user of the new text, one fewer of the
+// old, which goes when that was its last; the same id on both sides changes nothing.
+TEST(OccurrenceTextPool, ExchangeMovesAUserFromOneTextToAnother)
+{
+    OccurrenceTextPool pool;
+    const quint32 older = pool.intern(QStringLiteral("older"));
+    const quint32 newer = pool.intern(QStringLiteral("newer"));
+    pool.exchange(newer, older);
+    EXPECT_FALSE(pool.find(QStringLiteral("older")).has_value());
+    pool.exchange(newer, newer);
+    pool.release(newer);
+    EXPECT_EQ(pool.find(QStringLiteral("newer")), newer);
+    pool.release(newer);
+    EXPECT_EQ(pool.size(), 0);
+}
