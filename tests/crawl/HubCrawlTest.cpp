@@ -198,11 +198,12 @@ TEST_F(HubCrawlTest, PauseAndContinueFetchNoPageTwice)
         EXPECT_EQ(rig.tab.paused, 1);
         EXPECT_EQ(rig.controls.text(CrawlControl::goButton), hsHalvorn(QStringLiteral("Continue")));
         EXPECT_TRUE(rig.hub.isPaused());
+        // Out at the pause by the crawl's own account: sent and not answered. A request sent just
+        // before the pause may not have reached the server yet, so the server's log cannot tell.
         QSet<QString> outAtPause;
         for (const auto &item : rig.hub.getLinksCollection()) {
             const auto r = std::dynamic_pointer_cast<VaraZadorirUrl>(item);
-            if (r->getStatus().isEmpty() && r->getTimeSinceSent() >= 0 &&
-                !server.requestsFor(QUrl(r->getLinkUrl()).path()).isEmpty())
+            if (r->getStatus().isEmpty() && r->getTimeSinceSent() >= 0)
                 outAtPause.insert(QUrl(r->getLinkUrl()).path());
         }
         EXPECT_FALSE(outAtPause.isEmpty());
@@ -219,8 +220,15 @@ TEST_F(HubCrawlTest, PauseAndContinueFetchNoPageTwice)
         for (int i = 1; i <= 6; ++i) {
             const QString path = QStringLiteral("/p%1").arg(i);
             EXPECT_EQ(rig.record(at(path))->getStatus(), ok) << path.toStdString();
-            // Only the requests abandoned by the pause were made again.
-            EXPECT_EQ(server.requestsFor(path).size(), outAtPause.contains(path) ? 2 : 1) << path.toStdString();
+            // Only the requests abandoned by the pause were made again (one cancelled before it was
+            // written reached the server once).
+            const qsizetype requests = server.requestsFor(path).size();
+            if (outAtPause.contains(path)) {
+                EXPECT_GE(requests, 1) << path.toStdString();
+                EXPECT_LE(requests, 2) << path.toStdString();
+            } else {
+                EXPECT_EQ(requests, 1) << path.toStdString();
+            }
         }
         EXPECT_EQ(rig.tab.finished, 1);
     }
