@@ -12,6 +12,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
+#include <cstring>
 
 VaraZadorirHub::Record VaraZadorirHub::lookup(const QString &key) const
 {
@@ -198,9 +200,33 @@ bool VaraZadorirHub::isMailtoEtc(const QString &text)
         return true;
     if (!containsColon(text))
         return false;
-    for (const char *scheme : {"mailto:", "javascript:", "callto:", "tel:", "skype:", "whatsapp:", "data:"}) {
-        if (text.contains(QLatin1String(scheme), Qt::CaseInsensitive))
-            return true;
+    static constexpr const char *kSchemes[] = {"mailto:", "javascript:", "callto:", "tel:", "skype:", "whatsapp:", "data:"};
+    const char16_t *const d = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    const bool ascii = std::all_of(d, d + n, [](char16_t c) { return c < 0x80; });
+    if (!ascii) {
+        // Case folding beyond ASCII may make other characters match.
+        for (const char *scheme : kSchemes) {
+            if (text.contains(QLatin1String(scheme), Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
+    // Every scheme is letters and a colon: in ASCII text each is looked for just before each colon.
+    for (qsizetype colon = 0; colon < n; ++colon) {
+        if (d[colon] != u':')
+            continue;
+        for (const char *scheme : kSchemes) {
+            const qsizetype letters = qsizetype(std::strlen(scheme)) - 1;
+            if (colon < letters)
+                continue;
+            const char16_t *at = d + colon - letters;
+            qsizetype k = 0;
+            while (k < letters && (at[k] | 0x20) == char16_t(scheme[k]))
+                ++k;
+            if (k == letters)
+                return true;
+        }
     }
     return false;
 }

@@ -119,6 +119,10 @@ TEST_F(ScopeRulesTest, IsMailtoEtc)
         {"tel:+123", true},           {"http://h/p?call=tel:1", true}, {"data:image/png;base64,AA", true},
         {"{{placeholder}}", true},    {"%7B%7Bx%7D%7D", true},         {"%7b%7bx", false},
         {"telephone.html", false},    {"http://h/p", false},           {"whatsapp:x", true},
+        {"x:Data:y", true},           {"a:b:c", false},                {"Skype:", true},
+        {":tel", false},              {"el:x", false},                 {"javascript", false},
+        // Beyond ASCII, case folding decides: the long s folds to "s".
+        {"\xc5\xbfkype:x", true},      {"caf\xc3\xa9:tel:1", true},      {"caf\xc3\xa9:x", false},
     };
     for (const auto &[text, expected] : cases) {
         SCOPED_TRACE(text);
