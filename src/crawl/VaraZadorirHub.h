@@ -463,6 +463,8 @@ private:
     // Applies what is ready, from the head of the queue on; a long walk goes on in later turns of the
     // event loop, so that responses and sends are not held up behind a page of thousands of links.
     void applyReadyExtractions();
+    // The queued next turn of a long walk.
+    void continueApplying();
     // Where the pending extraction to apply next is: the one whose walk is under way, else the first
     // parsed one with nothing but large pages still being parsed before it.
     std::optional<size_t> nextPendingToApply() const;

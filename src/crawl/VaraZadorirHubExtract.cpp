@@ -222,8 +222,11 @@ void VaraZadorirHub::applyReadyExtractions()
     // the outer loop, so that the order stays the arrival order.
     if (applyingExtractions)
         return;
+    // A long walk's next turn is queued behind the events that came in during the last one: pages that
+    // say they are ready meanwhile wait for it, rather than take turns ahead of those events.
+    if (applyTurnPosted)
+        return;
     applyingExtractions = true;
-    applyTurnPosted = false;
     size_t budget = kLinksPerTurn;
     while (const std::optional<size_t> at = nextPendingToApply()) {
         // Held here: whatever the steps below set off, the page and its parse stay alive.
@@ -259,7 +262,7 @@ void VaraZadorirHub::applyReadyExtractions()
             // the next part of the page is still being resolved and says so when it is done.
             if (budget == 0 && !applyTurnPosted) {
                 applyTurnPosted = true;
-                QMetaObject::invokeMethod(this, &VaraZadorirHub::applyReadyExtractions, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &VaraZadorirHub::continueApplying, Qt::QueuedConnection);
             }
             break;
         }
@@ -271,6 +274,12 @@ void VaraZadorirHub::applyReadyExtractions()
         endPendingExtraction(std::move(next), step);
     }
     applyingExtractions = false;
+}
+
+void VaraZadorirHub::continueApplying()
+{
+    applyTurnPosted = false;
+    applyReadyExtractions();
 }
 
 std::optional<size_t> VaraZadorirHub::nextPendingToApply() const
