@@ -188,6 +188,25 @@ TEST_F(HubExtractionTest, ALargePageIsWalkedWholeAndInOrderAcrossTurns)
     }
 }
 
+// A long walk takes one turn per pass of the event loop, however many of its parts said they were
+// ready meanwhile, so that the responses that came in are handled between turns.
+TEST_F(HubExtractionTest, ALongWalkTakesOneTurnPerPassOfTheEventLoop)
+{
+    QByteArray big = "<html><head><title>Big</title></head><body>\n";
+    for (int n = 0; n < 20000; ++n)
+        big += QStringLiteral("<a href=\"/turns/t%1.html\">L%2</a>\n").arg(n % 7).arg(n).toUtf8();
+    big += "<a href=\"/turns/last.html\">last</a></body></html>";
+    const auto page = fetchedPage(QStringLiteral("http://site.test/turns/big.html"), big);
+    hub.extractLinks(page);
+    // Parsed and resolved meanwhile: every part has said so by now.
+    QThread::msleep(500);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hub.getVaraZadorirUrlWithUrl(QStringLiteral("http://site.test/turns/t0.html")));
+    EXPECT_FALSE(hub.getVaraZadorirUrlWithUrl(QStringLiteral("http://site.test/turns/last.html")));
+    pumpUntil([&] { return hub.getVaraZadorirUrlWithUrl(QStringLiteral("http://site.test/turns/last.html")) != nullptr; });
+    EXPECT_EQ(hub.getCount(), 1 + 7 + 1);
+}
+
 // Occurrences of known records hold the page's address and title for as long as the records do,
 // also once the walk that added them has ended.
 TEST_F(HubExtractionTest, OccurrencesKeepTheirPageAfterTheWalk)
