@@ -36,23 +36,27 @@ PageExtraction::PageExtraction(Input value)
 
 PageExtraction::~PageExtraction()
 {
+    releaseLinkTexts(0, links.size());
+}
+
+void PageExtraction::releaseLinkTexts(size_t begin, size_t end)
+{
     std::vector<quint32> held;
-    for (const Link &link : links)
-        if (link.holdsLinkTextId)
-            held.push_back(link.linkTextId);
+    for (size_t n = begin; n < end; ++n) {
+        if (links[n].holdsLinkTextId) {
+            held.push_back(links[n].linkTextId);
+            links[n].holdsLinkTextId = false;
+        }
+    }
     OccurrenceTextPool::linkTexts().releaseMany(held.data(), held.size());
 }
 
 void PageExtraction::dropLinks(size_t begin, size_t end)
 {
     end = std::min(end, links.size());
-    std::vector<quint32> held;
-    for (size_t n = begin; n < end; ++n) {
-        if (links[n].holdsLinkTextId)
-            held.push_back(links[n].linkTextId);
+    releaseLinkTexts(begin, end);
+    for (size_t n = begin; n < end; ++n)
         links[n] = Link();
-    }
-    OccurrenceTextPool::linkTexts().releaseMany(held.data(), held.size());
 }
 
 void PageExtraction::handOverLinkTextId()

@@ -112,6 +112,9 @@ public:
     static StrictUrl upADirectory(const StrictUrl &url, bool tolerate, QString *from = nullptr);
 
 private:
+    // Gives back the pooled link texts the links [begin, end) still hold.
+    void releaseLinkTexts(size_t begin, size_t end);
+
     Input in;
     std::unique_ptr<HlvnParser> parsed;
     std::optional<QString> metaHref;
