@@ -232,8 +232,8 @@ void VaraZadorirHub::applyReadyExtractions()
         // Held here: whatever the steps below set off, the page and its parse stay alive.
         std::shared_ptr<PageExtraction> work = pendingExtractions[*at].work;
         const Record page = pendingExtractions[*at].page;
-        if (!pendingExtractions[*at].walk) {
-            std::shared_ptr<LinkWalk> walk;
+        std::shared_ptr<LinkWalk> walk = pendingExtractions[*at].walk;
+        if (!walk) {
             const ExtractStep step = applyExtractionHead(page, *work, walk);
             const std::optional<size_t> still = pendingIndexOf(work);
             if (!still)
@@ -246,13 +246,10 @@ void VaraZadorirHub::applyReadyExtractions()
                 endPendingExtraction(std::move(next), step);
                 continue;
             }
-            pendingExtractions[*still].walk = std::move(walk);
+            pendingExtractions[*still].walk = walk;
         }
-        bool over;
-        {
-            const std::shared_ptr<LinkWalk> walk = pendingExtractions[*pendingIndexOf(work)].walk;
-            over = walkLinks(*walk, budget);
-        }
+        const bool over = walkLinks(*walk, budget);
+        walk.reset();
         offerWaitingRecords();
         const std::optional<size_t> still = pendingIndexOf(work);
         if (!still)
