@@ -738,17 +738,26 @@ bool VaraZadorirUrl::getIsImage() const
 {
     if (isImage)
         return true;
-    // Asked for every occurrence of a link: an ASCII extension is compared in place.
-    QStringView text(effectiveUrl());
-    while (text.size() > 1 && text.endsWith(u'/'))
-        text.chop(1);
-    const QStringView last = text.mid(text.lastIndexOf(u'/') + 1);
-    const qsizetype dot = last.lastIndexOf(u'.');
-    if (dot <= 0 || dot == last.size() - 1)
+    // Asked for every occurrence of a link: the extension (at most four characters after the last dot
+    // of the last path segment, trailing slashes aside) is looked for from the end and compared in place.
+    const QString &url = effectiveUrl();
+    const char16_t *const d = reinterpret_cast<const char16_t *>(url.constData());
+    qsizetype end = url.size();
+    while (end > 1 && d[end - 1] == u'/')
+        --end;
+    qsizetype dot = -1;
+    for (qsizetype at = end - 1; at >= 0 && end - at <= 5; --at) {
+        if (d[at] == u'/')
+            return false;
+        if (d[at] == u'.') {
+            dot = at;
+            break;
+        }
+    }
+    // No dot near the end, an empty extension, or a name that is only a dot and its extension.
+    if (dot <= 0 || dot == end - 1 || d[dot - 1] == u'/')
         return false;
-    const QStringView view = last.mid(dot + 1);
-    if (view.size() > 4)
-        return false;
+    const QStringView view(d + dot + 1, end - dot - 1);
     char lower[4];
     for (qsizetype i = 0; i < view.size(); ++i) {
         const char16_t c = view[i].unicode();

@@ -195,6 +195,12 @@ TEST(VaraZadorirUrlFields, DepthSizesAndDerivedGetters)
         {"http://h.com/.png", false, false, 1},
         {"http://h.com/a.", false, false, 1},
         {"http://h.com/a.j\xc3\xa9g", false, false, 1},
+        {"x.png", true, false, 0},
+        {"png", false, false, 0},
+        {"http://h.com/dir.png/x", false, false, 2},
+        {"http://h.com/a.tar.gif", true, false, 1},
+        {"http://h.com/a.jpeg5", false, false, 1},
+        {"http://h.com/a.b/.gif", false, false, 2},
     };
     for (const auto &u : urls) {
         const auto rec = VaraZadorirUrl::initWithOwner(nullptr);
