@@ -725,11 +725,15 @@ bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
     };
 
     // The occurrences added in this turn take their users of the page's URL and title ids at once.
+    // The records' own link texts move between pooled texts in bulk too, off the pool's lock that the
+    // threads resolving pages take.
     struct HeldIds {
         LinkWalk &walk;
         quint32 added = 0;
+        std::vector<OccurrenceTextPool::Exchange> exchanges;
         ~HeldIds()
         {
+            OccurrenceTextPool::linkTexts().exchangeMany(exchanges.data(), exchanges.size());
             if (added == 0)
                 return;
             OccurrenceTextPool::pageUrls().retain(walk.urlId, added);
@@ -801,7 +805,8 @@ bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
                     const bool pooled = link->holdsLinkTextId;
                     const quint32 textId =
                         pooled ? link->linkTextId : OccurrenceTextPool::linkTexts().intern(linkText, link->linkTextHash);
-                    if (known->addOccurrenceInterned(walk.urlId, walk.nameId, textId, linkText, link->nofollow)) {
+                    if (known->addOccurrenceInterned(walk.urlId, walk.nameId, textId, linkText, link->nofollow,
+                                                     &held.exchanges)) {
                         ++held.added;
                         if (pooled)
                             extraction.handOverLinkTextId();

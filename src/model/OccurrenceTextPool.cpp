@@ -487,12 +487,18 @@ void OccurrenceTextPool::release(const PackedIdList &ids)
     releaseLocked(pending, count);
 }
 
-void OccurrenceTextPool::exchange(quint32 retained, quint32 released)
+void OccurrenceTextPool::exchangeMany(const Exchange *exchanges, size_t n)
 {
+    if (n == 0)
+        return;
     std::lock_guard lock(mutex);
-    if (retained < byId.size() && byId[retained].users > 0)
-        ++byId[retained].users;
-    releaseLocked(released, 1);
+    for (size_t i = 0; i < n; ++i) {
+        const Exchange &e = exchanges[i];
+        if (e.retained < byId.size() && byId[e.retained].users > 0)
+            ++byId[e.retained].users;
+        if (e.released != kNoId)
+            releaseLocked(e.released, 1);
+    }
 }
 
 void OccurrenceTextPool::releaseMany(const quint32 *ids, size_t n)

@@ -47,9 +47,16 @@ public:
     // One more user for the id when it holds the text (a link met again mostly carries the text
     // it had): no hashing then. False, and nothing changed, otherwise.
     bool retainIfHolds(quint32 id, const QString &text);
-    // One more user for retained (which has one already) and one fewer for released, under one
-    // hold of the lock: a record taking the text of its latest occurrence as its own.
-    void exchange(quint32 retained, quint32 released);
+    // One more user for each retained (which has one already) and one fewer for each released, under
+    // one hold of the lock, in order; kNoId on either side leaves it out: records taking the texts of
+    // their latest occurrences as their own (a walk makes its exchanges in bulk, while its occurrence
+    // lists still hold the retained texts).
+    static constexpr quint32 kNoId = 0xffffffffu;
+    struct Exchange {
+        quint32 retained = kNoId;
+        quint32 released = kNoId;
+    };
+    void exchangeMany(const Exchange *exchanges, size_t n);
     // One user fewer for the id, or for every id of the list.
     void release(quint32 id);
     void release(const PackedIdList &ids);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HlvnDataObject.h"
+#include "OccurrenceTextPool.h"
 #include "StrictUrl.h"
 #include "myNSURLConnectionDelegate.h"
 
@@ -326,8 +327,11 @@ public:
     // The same for a walk that interned the link text itself (textId comes with one user, for the
     // list) and takes the users of the page URL and title ids in bulk: false, with no user taken,
     // when the record keeps no occurrence lists (the link text is still made the record's).
+    // With deferred, the users the record's own link text moves between pooled texts are added to it
+    // instead of taken at once, for the caller to make in bulk (exchangeMany) while the lists still
+    // hold the texts.
     bool addOccurrenceInterned(quint32 pageUrlId, quint32 pageNameId, quint32 textId, const QString &linkText,
-                               bool nofollow);
+                               bool nofollow, std::vector<OccurrenceTextPool::Exchange> *deferred = nullptr);
     // Gives back the room the lists keep for growth (when no more occurrences are expected soon).
     void squeezeOccurrences();
     // Replace a whole list (none gives an empty list; none for the flags keeps no flags).
@@ -380,7 +384,8 @@ private:
     // Makes the occurrence lists when the record has none yet.
     void makeOccurrenceLists();
     // The pooled link text of an occurrence becomes the record's own.
-    void takeLinkTextOf(quint32 text, const QString &linkText);
+    void takeLinkTextOf(quint32 text, const QString &linkText,
+                        std::vector<OccurrenceTextPool::Exchange> *deferred = nullptr);
     // ==== end of on-page occurrences ====
 
 private:

@@ -135,7 +135,8 @@ void VaraZadorirUrl::addOccurrence(quint32 pageUrlId, quint32 pageNameId, const 
 }
 
 bool VaraZadorirUrl::addOccurrenceInterned(quint32 pageUrlId, quint32 pageNameId, quint32 textId,
-                                           const QString &linkText, bool nofollow)
+                                           const QString &linkText, bool nofollow,
+                                           std::vector<OccurrenceTextPool::Exchange> *deferred)
 {
     if (!occurrenceListsExist()) {
         setLinkText(linkText);
@@ -147,22 +148,27 @@ bool VaraZadorirUrl::addOccurrenceInterned(quint32 pageUrlId, quint32 pageNameId
     occurrences->onPageLinkText.append(textId);
     if (!occurrences->nofollowMissing)
         occurrences->nofollow.append(nofollow ? 1 : 0);
-    takeLinkTextOf(textId, linkText);
+    takeLinkTextOf(textId, linkText, deferred);
     return true;
 }
 
-void VaraZadorirUrl::takeLinkTextOf(quint32 text, const QString &linkText)
+void VaraZadorirUrl::takeLinkTextOf(quint32 text, const QString &linkText,
+                                    std::vector<OccurrenceTextPool::Exchange> *deferred)
 {
     // The record's own link text is the same pooled text: one more user of the id, unless it is it.
-    if (linkText.isEmpty()) {
-        setLinkTextId(kEmptyLinkText);
-    } else if (text != linkTextId) {
-        if (linkTextId < kEmptyLinkText)
-            OccurrenceTextPool::linkTexts().exchange(text, linkTextId);
-        else
-            OccurrenceTextPool::linkTexts().retain(text);
-        linkTextId = text;
-    }
+    const quint32 next = linkText.isEmpty() ? kEmptyLinkText : text;
+    if (next == linkTextId)
+        return;
+    OccurrenceTextPool::Exchange exchange;
+    if (next < kEmptyLinkText)
+        exchange.retained = next;
+    if (linkTextId < kEmptyLinkText)
+        exchange.released = linkTextId;
+    linkTextId = next;
+    if (deferred)
+        deferred->push_back(exchange);
+    else
+        OccurrenceTextPool::linkTexts().exchangeMany(&exchange, 1);
 }
 
 void VaraZadorirUrl::setOnPageUrl(const std::optional<QStringList> &list)

@@ -223,11 +223,34 @@ TEST(OccurrenceTextPool, ExchangeMovesAUserFromOneTextToAnother)
     OccurrenceTextPool pool;
     const quint32 older = pool.intern(QStringLiteral("older"));
     const quint32 newer = pool.intern(QStringLiteral("newer"));
-    pool.exchange(newer, older);
+    const OccurrenceTextPool::Exchange toNewer{newer, older};
+    pool.exchangeMany(&toNewer, 1);
     EXPECT_FALSE(pool.find(QStringLiteral("older")).has_value());
-    pool.exchange(newer, newer);
+    const OccurrenceTextPool::Exchange same{newer, newer};
+    pool.exchangeMany(&same, 1);
     pool.release(newer);
     EXPECT_EQ(pool.find(QStringLiteral("newer")), newer);
     pool.release(newer);
+    EXPECT_EQ(pool.size(), 0);
+}
+
+// A walk's exchanges made in bulk, in order: a text released by one and retained by a later one
+// stays while something else holds it; kNoId leaves a side out.
+TEST(OccurrenceTextPool, ExchangesInBulkKeepTheirOrder)
+{
+    OccurrenceTextPool pool;
+    const quint32 a = pool.intern(QStringLiteral("a"));  // held by a list
+    const quint32 b = pool.intern(QStringLiteral("b"));  // held by a list
+    const quint32 own = pool.intern(QStringLiteral("own"));  // the record's own text only
+    using X = OccurrenceTextPool::Exchange;
+    const X exchanges[] = {{b, own}, {a, b}, {OccurrenceTextPool::kNoId, OccurrenceTextPool::kNoId}, {b, a}};
+    pool.exchangeMany(exchanges, std::size(exchanges));
+    EXPECT_FALSE(pool.find(QStringLiteral("own")).has_value());
+    // a: its list's user; b: its list's and the record's.
+    pool.release(a);
+    EXPECT_FALSE(pool.find(QStringLiteral("a")).has_value());
+    pool.release(b);
+    EXPECT_EQ(pool.find(QStringLiteral("b")), b);
+    pool.release(b);
     EXPECT_EQ(pool.size(), 0);
 }
