@@ -19,7 +19,6 @@
 
 #include <QPointer>
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <QThread>
 #include <QThreadPool>
