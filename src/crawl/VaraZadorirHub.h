@@ -304,6 +304,9 @@ public:
     const QStringList &getFollowWhitelistArray() const { return followWhitelistArray; }
     bool isSinglePage() const { return singlePage; }
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     int controlState(CrawlControl c) const { return controls ? controls->state(c) : 0; }
     QString controlText(CrawlControl c) const { return controls ? controls->text(c) : QString(); }

@@ -738,7 +738,7 @@ bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
             OccurrenceTextPool::pageUrls().retain(walk.urlId, added);
             OccurrenceTextPool::pageNames().retain(walk.nameId, added);
         }
-    } held{walk};
+    } held{walk, 0, {}};
 
     const size_t ready = walk.withLinks ? extraction.readyLinkCount() : 0;
     while (walk.withLinks) {

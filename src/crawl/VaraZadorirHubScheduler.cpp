@@ -11,6 +11,7 @@
 #include "SEOManager.h"
 #include "TWPieChartView.h"
 #include "UserDefaults.h"
+#include "UrgentCall.h"
 #include "UserInteraction.h"
 #include "VaraZadorirHubResults.h"
 #include "myNSURLConnection.h"
@@ -122,6 +123,11 @@ void VaraZadorirHub::scheduleAfter(const Record &record)
         getNextUrlToCrawl();
 }
 
+bool VaraZadorirHub::event(QEvent *event)
+{
+    return runUrgentCall(event) || twDataSource::event(event);
+}
+
 bool VaraZadorirHub::getNextUrlToCrawl()
 {
     const int slotCount = controlInteger(CrawlControl::numberOfThreads);
@@ -147,12 +153,18 @@ bool VaraZadorirHub::getNextUrlToCrawl()
         record->releaseAll();
         const int ms = static_cast<int>((delay * i + 0.02 * i) * 1000.0);
         const quint64 generation = crawlGeneration;
-        QTimer::singleShot(ms, this, [this, record, generation] {
+        auto send = [this, record, generation] {
             // A pause or a new crawl in between cancels the staggered send.
             if (generation != crawlGeneration || stopPressed_ || !record->getStatus().isEmpty())
                 return;
             sendAsyncServerResponse(record);
-        });
+        };
+        // The first of a batch goes out on the next pass, ahead of the queued work (a long link walk
+        // goes on in turns): a freed slot is not left idle behind it.
+        if (ms == 0)
+            postUrgentCall(this, std::move(send));
+        else
+            QTimer::singleShot(ms, this, std::move(send));
         ++numberOfThreadsDetached;
         ++i;
     }

@@ -1,6 +1,6 @@
 #include "HttpFetch.h"
 
-#include "HttpTransport.h"
+#include "HttpNetwork.h"
 #include "Log.h"
 
 #include <QAuthenticator>
@@ -47,14 +47,11 @@ bool isStatusError(QNetworkReply::NetworkError error)
 
 } // namespace
 
-HttpFetch::HttpFetch(HttpTransport *transport, quint64 id, const HttpRequest &request, const HttpCallbacks &callbacks,
-                     QObject *context)
-    : m_transport(transport)
+HttpFetch::HttpFetch(HttpNetwork *network, quint64 id, const HttpRequest &request, bool answersChallenges)
+    : m_network(network)
     , m_id(id)
     , m_request(request)
-    , m_callbacks(callbacks)
-    , m_context(context)
-    , m_hadContext(context != nullptr)
+    , m_answersChallenges(answersChallenges)
     , m_idleTimer(new QTimer(this))
     , m_totalTimer(new QTimer(this))
 {
@@ -125,11 +122,6 @@ void HttpFetch::cancel()
     release();
 }
 
-bool HttpFetch::callerGone() const
-{
-    return m_hadContext && m_context.isNull();
-}
-
 void HttpFetch::progress()
 {
     if (!m_ended && m_idleTimer->isActive())
@@ -141,8 +133,7 @@ void HttpFetch::deliverResponse()
     if (m_responseDelivered || m_ended)
         return;
     m_responseDelivered = true;
-    if (m_callbacks.onResponse && !callerGone())
-        m_callbacks.onResponse(HttpResponse::fromReply(m_reply));
+    m_network->fetchResponse(m_id, HttpResponse::fromReply(m_reply));
 }
 
 void HttpFetch::onMetaData()
@@ -161,8 +152,6 @@ void HttpFetch::onReadyRead()
         return;
     progress();
     deliverResponse();
-    if (m_ended)
-        return;
     // One block of the reply's buffer when it holds just one: handed over without a copy.
     QByteArray chunk = m_reply->read(m_reply->bytesAvailable());
     bool truncated = false;
@@ -171,10 +160,8 @@ void HttpFetch::onReadyRead()
         truncated = true;
     }
     m_bodyBytes += chunk.size();
-    if (!chunk.isEmpty() && m_callbacks.onData && !callerGone())
-        m_callbacks.onData(chunk);
-    if (m_ended)
-        return;
+    if (!chunk.isEmpty())
+        m_network->fetchData(m_id, chunk);
     if (truncated) {
         HttpOutcome outcome;
         outcome.bodyTruncated = true;
@@ -196,8 +183,6 @@ void HttpFetch::onFinished()
     HttpOutcome outcome;
     if (error == QNetworkReply::NoError || (haveStatus && isStatusError(error))) {
         deliverResponse();
-        if (m_ended)
-            return;
         outcome.kind = HttpOutcome::Kind::Finished;
     } else if (error == QNetworkReply::TimeoutError) {
         outcome.kind = HttpOutcome::Kind::TimedOut;
@@ -235,9 +220,9 @@ void HttpFetch::authenticate(QAuthenticator *authenticator)
         hsLog(2, QStringLiteral("authentication challenge from %1 not answered: not the allowed host").arg(url.host()));
         return;
     }
-    if (!m_callbacks.onAuthenticate || callerGone())
+    if (!m_answersChallenges)
         return;
-    const std::optional<HttpCredentials> answer = m_callbacks.onAuthenticate(HttpChallenge{url, authenticator->realm()});
+    const std::optional<HttpCredentials> answer = m_network->askCredentials(m_id, HttpChallenge{url, authenticator->realm()});
     if (m_ended || !answer)
         return;
     authenticator->setUser(answer->user);
@@ -265,14 +250,7 @@ void HttpFetch::end(HttpOutcome outcome)
     m_ended = true;
     outcome.bodyBytes = m_bodyBytes;
     release();
-    const std::function<void(const HttpOutcome &)> onEnd = m_callbacks.onEnd;
-    const bool gone = callerGone();
-    // The transport forgets the fetch first, so that the caller may start a new one (a redirect
-    // hop) from inside its callback.
-    if (m_transport)
-        m_transport->fetchEnded(m_id);
-    if (onEnd && !gone)
-        onEnd(outcome);
+    m_network->fetchEnded(m_id, outcome);
 }
 
 void HttpFetch::release()

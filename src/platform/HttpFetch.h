@@ -1,26 +1,25 @@
 #pragma once
 
-#include "HttpCallbacks.h"
+#include "HttpOutcome.h"
 #include "HttpRequest.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSslError>
 
-class HttpTransport;
+class HttpNetwork;
 class QAuthenticator;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 
-// One running fetch of an HttpTransport: owns the reply and the time-out timers, and makes sure
-// the caller hears exactly one ending, or nothing at all after a cancel.
+// One running fetch on a transport's network thread: owns the reply and the time-out timers, and
+// makes sure the network side hears exactly one ending, or nothing at all after a cancel.
 class HttpFetch : public QObject {
     Q_OBJECT
 public:
-    HttpFetch(HttpTransport *transport, quint64 id, const HttpRequest &request, const HttpCallbacks &callbacks,
-              QObject *context);
+    // answersChallenges: the caller has an answer for authentication challenges to give.
+    HttpFetch(HttpNetwork *network, quint64 id, const HttpRequest &request, bool answersChallenges);
     ~HttpFetch() override;
 
     void begin(QNetworkAccessManager *manager);
@@ -45,14 +44,11 @@ private:
     // Ends the fetch with the outcome (callback after the state is settled) and releases the reply.
     void end(HttpOutcome outcome);
     void release();
-    bool callerGone() const;
 
-    QPointer<HttpTransport> m_transport;
+    HttpNetwork *m_network; // owns this fetch
     quint64 m_id;
     HttpRequest m_request;
-    HttpCallbacks m_callbacks;
-    QPointer<QObject> m_context;
-    bool m_hadContext;
+    bool m_answersChallenges;
     QNetworkReply *m_reply = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
     QTimer *m_idleTimer;

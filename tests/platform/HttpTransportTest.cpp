@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QNetworkCookieJar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,6 +60,19 @@ HttpRequest requestFor(const QUrl &url, double timeout = 5.0)
     request.timeoutSeconds = timeout;
     request.totalTimeoutSeconds = 10.0;
     return request;
+}
+
+// "welcome" for user:s3cret, else 401 with a challenge for the realm "members".
+void routeMembersOnly(LoopbackServer &server, const QString &path)
+{
+    const QByteArray good = "Basic " + QByteArray("user:s3cret").toBase64();
+    server.route(path, [good](const LoopbackRequest &r) {
+        if (r.header("Authorization") == good)
+            return LoopbackResponse::html("welcome");
+        LoopbackResponse locked = LoopbackResponse::html("locked", 401);
+        locked.header("WWW-Authenticate", "Basic realm=\"members\"");
+        return locked;
+    });
 }
 
 // Starts the request, waits for its end and a little more (a second ending would show up).
@@ -281,14 +296,7 @@ TEST(HttpTransportTest, CompressedBodiesAreDecodedEvenWhenTheCallerAsksForThem)
 TEST(HttpTransportTest, CredentialsGoOnlyToTheAllowedHostAndOnlyWhenAnswered)
 {
     LoopbackServer server;
-    const QByteArray good = "Basic " + QByteArray("user:s3cret").toBase64();
-    server.route("/private", [good](const LoopbackRequest &r) {
-        if (r.header("Authorization") == good)
-            return LoopbackResponse::html("welcome");
-        LoopbackResponse locked = LoopbackResponse::html("locked", 401);
-        locked.header("WWW-Authenticate", "Basic realm=\"members\"");
-        return locked;
-    });
+    routeMembersOnly(server, "/private");
     struct Case {
         const char *name;
         QString allowedHost;
@@ -608,4 +616,65 @@ TEST(HttpTransportTest, SynchronousFetchSharesTheCallersCookies)
     EXPECT_EQ(rec.body, QByteArray("token=t1"));
     EXPECT_EQ(HttpTransport::fetchSynchronously(check, transport.cookieJar()).body, QByteArray("token=t1"));
     EXPECT_EQ(HttpTransport::fetchSynchronously(check).body, QByteArray());
+}
+
+TEST(HttpTransportTest, CallbacksComeOnTheCallersThreadWhileFetchesRunOnTheirOwn)
+{
+    LoopbackServer server;
+    routeMembersOnly(server, "/private");
+    HttpTransport transport;
+    HttpRequest request = requestFor(server.url("/private"));
+    request.allowedHost = QStringLiteral("127.0.0.1");
+    Recorder rec;
+    QList<QThread *> threads;
+    HttpCallbacks callbacks = rec.callbacks();
+    const auto noted = [&threads](auto inner) {
+        return [&threads, inner](const auto &value) {
+            threads << QThread::currentThread();
+            return inner(value);
+        };
+    };
+    callbacks.onResponse = noted(callbacks.onResponse);
+    callbacks.onData = noted(callbacks.onData);
+    callbacks.onEnd = noted(callbacks.onEnd);
+    callbacks.onAuthenticate = noted([](const HttpChallenge &) -> std::optional<HttpCredentials> {
+        return HttpCredentials{"user", "s3cret"};
+    });
+    transport.start(request, callbacks);
+    ASSERT_TRUE(waitUntil([&] { return rec.ended(); }));
+    EXPECT_EQ(rec.body, QByteArray("welcome"));
+    ASSERT_GE(threads.size(), 4); // challenge, response, data, end
+    for (QThread *thread : threads)
+        EXPECT_EQ(thread, QThread::currentThread());
+}
+
+TEST(HttpTransportTest, ClosingWhileAChallengeWaitsForTheCallerDoesNotHang)
+{
+    LoopbackServer server;
+    routeMembersOnly(server, "/private");
+    auto transport = std::make_unique<HttpTransport>();
+    HttpRequest request = requestFor(server.url("/private"));
+    request.allowedHost = QStringLiteral("127.0.0.1");
+    int asked = 0;
+    int ends = 0;
+    HttpCallbacks callbacks;
+    callbacks.onAuthenticate = [&](const HttpChallenge &) -> std::optional<HttpCredentials> {
+        ++asked;
+        return HttpCredentials{"user", "s3cret"};
+    };
+    callbacks.onEnd = [&](const HttpOutcome &) { ++ends; };
+    transport->start(request, callbacks);
+    // This thread's loop does not run, so the challenge stays unanswered on the network thread.
+    QElapsedTimer clock;
+    clock.start();
+    while (server.requests().isEmpty() && clock.elapsed() < 5000)
+        QThread::msleep(5);
+    ASSERT_FALSE(server.requests().isEmpty());
+    QThread::msleep(100);
+    clock.restart();
+    transport.reset();
+    EXPECT_LT(clock.elapsed(), 3000);
+    pump(50);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(ends, 0);
 }
