@@ -1,6 +1,7 @@
 #include "SEOManager.h"
 
 #include "Log.h"
+#include "OccurrenceTextPool.h"
 #include "SEOManagerHub.h"
 #include "SEORadarChart.h"
 #include "UserDefaults.h"
@@ -12,6 +13,8 @@
 void SEOManager::clear(QObject *sender)
 {
     hsLog(2, QStringLiteral("SEOManager clear"));
+    // The page lists below may hold the last references: their texts go in the same pass.
+    OccurrenceTextPool::ReleaseBatch batch;
     twDataSource::clear(sender);
     sortedandVisibleArray.reset();
     SEOSortArray.reset();

@@ -424,6 +424,13 @@ void OccurrenceTextPool::releaseLocked(quint32 id, quint32 count)
         dropAll();
         return;
     }
+    forgetLocked(id);
+    if (deadBytes > kCompactAbove && deadBytes * 2 > arena.size())
+        compactArena();
+}
+
+void OccurrenceTextPool::forgetLocked(quint32 id)
+{
     eraseIndex(id);
     for (Recent &slot : recent)
         if (slot.id == id && !slot.text.isNull())
@@ -431,8 +438,67 @@ void OccurrenceTextPool::releaseLocked(quint32 id, quint32 count)
     deadBytes += entryBytes(id);
     freeIds.push_back(id);
     --live;
+}
+
+void OccurrenceTextPool::releaseCounts(const std::vector<quint32> &counts, const std::vector<quint32> &later)
+{
+    std::lock_guard lock(mutex);
+    for (const quint32 id : later)
+        releaseLocked(id, 1);
+    std::vector<quint32> gone;
+    const size_t n = std::min(counts.size(), byId.size());
+    for (size_t id = 0; id < n; ++id) {
+        if (counts[id] == 0 || byId[id].users == 0)
+            continue;
+        byId[id].users -= std::min(counts[id], byId[id].users);
+        if (byId[id].users == 0)
+            gone.push_back(quint32(id));
+    }
+    if (gone.empty())
+        return;
+    if (qsizetype(gone.size()) == live) {
+        dropAll();
+        return;
+    }
+    for (const quint32 id : gone)
+        forgetLocked(id);
+    // Once for the whole batch, not each time the dead bytes pass half the arena.
     if (deadBytes > kCompactAbove && deadBytes * 2 > arena.size())
         compactArena();
+}
+
+namespace {
+thread_local OccurrenceTextPool::ReleaseBatch *currentBatch = nullptr;
+} // namespace
+
+OccurrenceTextPool::ReleaseBatch::ReleaseBatch()
+    : outermost(currentBatch == nullptr)
+{
+    if (outermost)
+        currentBatch = this;
+}
+
+OccurrenceTextPool::ReleaseBatch::~ReleaseBatch()
+{
+    if (!outermost)
+        return;
+    currentBatch = nullptr;
+    for (const Pending &p : pending)
+        p.pool->releaseCounts(p.counts, p.later);
+}
+
+OccurrenceTextPool::ReleaseBatch::Pending &OccurrenceTextPool::ReleaseBatch::pendingFor(OccurrenceTextPool *pool)
+{
+    for (Pending &p : pending)
+        if (p.pool == pool)
+            return p;
+    size_t ids = 0;
+    {
+        std::lock_guard lock(pool->mutex);
+        ids = pool->byId.size();
+    }
+    pending.push_back(Pending{pool, std::vector<quint32>(ids, 0u), {}});
+    return pending.back();
 }
 
 void OccurrenceTextPool::retain(quint32 id)
@@ -462,6 +528,10 @@ bool OccurrenceTextPool::retainIfHolds(quint32 id, const QString &text)
 
 void OccurrenceTextPool::release(quint32 id)
 {
+    if (ReleaseBatch *batch = currentBatch) {
+        ReleaseBatch::add(batch->pendingFor(this), id);
+        return;
+    }
     std::lock_guard lock(mutex);
     releaseLocked(id, 1);
 }
@@ -470,6 +540,11 @@ void OccurrenceTextPool::release(const PackedIdList &ids)
 {
     if (ids.isEmpty())
         return;
+    if (ReleaseBatch *batch = currentBatch) {
+        ReleaseBatch::Pending &pending = batch->pendingFor(this);
+        ids.forEach([&pending](quint32 id) { ReleaseBatch::add(pending, id); });
+        return;
+    }
     std::lock_guard lock(mutex);
     // A run of one id (a link met many times on one page) goes at once.
     quint32 pending = 0;
@@ -505,6 +580,12 @@ void OccurrenceTextPool::releaseMany(const quint32 *ids, size_t n)
 {
     if (n == 0)
         return;
+    if (ReleaseBatch *batch = currentBatch) {
+        ReleaseBatch::Pending &pending = batch->pendingFor(this);
+        for (size_t i = 0; i < n; ++i)
+            ReleaseBatch::add(pending, ids[i]);
+        return;
+    }
     std::lock_guard lock(mutex);
     for (size_t i = 0; i < n; ++i)
         releaseLocked(ids[i], 1);

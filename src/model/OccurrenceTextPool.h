@@ -57,6 +57,37 @@ public:
         quint32 released = kNoId;
     };
     void exchangeMany(const Exchange *exchanges, size_t n);
+    // While one lives on a thread, the releases that thread makes (release, releaseMany) are
+    // gathered and made when it ends: each id once, with its count, under one hold of each pool's
+    // lock, and a pool that empties is dropped whole. For letting go of many records at once (a
+    // crawl closed or cleared). Nested batches hand their releases to the outermost one.
+    class ReleaseBatch {
+    public:
+        ReleaseBatch();
+        ~ReleaseBatch();
+        ReleaseBatch(const ReleaseBatch &) = delete;
+        ReleaseBatch &operator=(const ReleaseBatch &) = delete;
+
+    private:
+        friend class OccurrenceTextPool;
+        struct Pending {
+            OccurrenceTextPool *pool;
+            std::vector<quint32> counts;  // by id, for the ids the pool had when the batch met it
+            std::vector<quint32> later;   // ids beyond those, one release each
+        };
+        // What is gathered for the pool.
+        Pending &pendingFor(OccurrenceTextPool *pool);
+        static void add(Pending &pending, quint32 id)
+        {
+            if (id < pending.counts.size())
+                ++pending.counts[id];
+            else
+                pending.later.push_back(id);
+        }
+        std::vector<Pending> pending;
+        bool outermost;
+    };
+
     // One user fewer for the id, or for every id of the list.
     void release(quint32 id);
     void release(const PackedIdList &ids);
@@ -88,6 +119,10 @@ private:
     quint32 internLocked(const QString &text, std::optional<quint32> hash);
     // count users fewer, down to none.
     void releaseLocked(quint32 id, quint32 count);
+    // An id whose last user went: its text leaves the index and its bytes are dead.
+    void forgetLocked(quint32 id);
+    // A batch's releases: counts[id] users fewer for each id, then one fewer for each of later.
+    void releaseCounts(const std::vector<quint32> &counts, const std::vector<quint32> &later);
     QString textLocked(quint32 id) const;
     QAnyStringView viewLocked(quint32 id) const;
     // Bytes the text of the id takes in the arena, header included.

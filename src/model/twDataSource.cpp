@@ -1,6 +1,7 @@
 #include "twDataSource.h"
 
 #include "Log.h"
+#include "OccurrenceTextPool.h"
 #include "twOutlineModel.h"
 #include "twTableModel.h"
 
@@ -11,7 +12,13 @@
 
 twDataSource::twDataSource(QObject *parent) : QObject(parent) {}
 
-twDataSource::~twDataSource() = default;
+twDataSource::~twDataSource()
+{
+    // The records go together: their pooled texts are let go in one pass.
+    OccurrenceTextPool::ReleaseBatch batch;
+    collection = QList<Item>();
+    sortArray.reset();
+}
 
 void twDataSource::add(const Item &item)
 {
@@ -33,6 +40,7 @@ void twDataSource::add(const Item &item)
 
 void twDataSource::clear(QObject *)
 {
+    OccurrenceTextPool::ReleaseBatch batch;
     highestId = 0;
     collection = QList<Item>();
     sortArray.reset();

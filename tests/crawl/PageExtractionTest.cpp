@@ -201,8 +201,9 @@ TEST(PageExtractionTest, PartsCoverEveryLinkOnceAndALargePageStartsSmall)
             work.resolvePart(part);
             const size_t now = work.readyLinkCount();
             EXPECT_GT(now, ready) << "part " << part << " holds no link";
-            if (part == 0)
+            if (part == 0) {
                 EXPECT_LE(now, c.firstPartAtMost);
+            }
             ready = now;
         }
         EXPECT_EQ(ready, size_t(c.links));

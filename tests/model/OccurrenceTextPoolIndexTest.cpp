@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 // Lets a test make the index drop its hash tags after a few ids, as it does past 2^24 of them.
@@ -253,4 +254,70 @@ TEST(OccurrenceTextPool, ExchangesInBulkKeepTheirOrder)
     EXPECT_EQ(pool.find(QStringLiteral("b")), b);
     pool.release(b);
     EXPECT_EQ(pool.size(), 0);
+}
+
+// Records dropped together: their releases wait for the batch's end (on this thread only), then
+// count as they would have one by one; ids the pool gave out after the batch met it count too.
+TEST(OccurrenceTextPool, ABatchMakesItsThreadsReleasesAtItsEnd)
+{
+    OccurrenceTextPool pool;
+    const quint32 kept = pool.intern(QStringLiteral("kept"));
+    pool.retain(kept, 2);  // three users
+    const quint32 gone = pool.intern(QStringLiteral("gone"));
+    pool.retain(gone);
+    const quint32 other = pool.intern(QStringLiteral("other thread"));
+    quint32 late = 0;
+    {
+        OccurrenceTextPool::ReleaseBatch batch;
+        PackedIdList list;
+        for (quint32 id : {kept, gone, gone, kept})
+            list.append(id);
+        pool.release(list);
+        {
+            OccurrenceTextPool::ReleaseBatch inner;
+            late = pool.intern(QStringLiteral("late"));
+            pool.releaseMany(&late, 1);
+        }
+        EXPECT_EQ(pool.size(), 4);  // nothing made yet, not even by the inner batch
+        EXPECT_EQ(pool.text(gone), QStringLiteral("gone"));
+        std::thread elsewhere([&] { pool.release(other); });
+        elsewhere.join();
+        EXPECT_FALSE(pool.find(QStringLiteral("other thread")).has_value());
+    }
+    EXPECT_FALSE(pool.find(QStringLiteral("gone")).has_value());
+    EXPECT_FALSE(pool.find(QStringLiteral("late")).has_value());
+    EXPECT_EQ(pool.find(QStringLiteral("kept")), kept);
+    EXPECT_EQ(pool.size(), 1);
+    pool.release(kept);
+    EXPECT_EQ(pool.size(), 0);
+}
+
+// A batch that takes the last user of every text empties the pool whole; one that leaves some
+// gives the dead texts' room back, and the texts left are still found and reused.
+TEST(OccurrenceTextPool, ABatchEmptiesOrCompactsThePoolOnce)
+{
+    for (const bool keepSome : {false, true}) {
+        SCOPED_TRACE(keepSome);
+        OccurrenceTextPool pool;
+        std::vector<quint32> ids;
+        for (int i = 0; i < 20000; ++i)
+            ids.push_back(pool.intern(sampleText(i)));
+        const qsizetype fullBytes = pool.heapBytes();
+        {
+            OccurrenceTextPool::ReleaseBatch batch;
+            for (size_t i = 0; i < ids.size(); ++i)
+                if (!keepSome || i % 10 != 0)
+                    pool.release(ids[i]);
+        }
+        if (!keepSome) {
+            EXPECT_EQ(pool.size(), 0);
+            EXPECT_EQ(pool.intern(sampleText(7)), 0u);  // ids start over
+            continue;
+        }
+        EXPECT_EQ(pool.size(), 2000);
+        EXPECT_LT(pool.heapBytes(), fullBytes);
+        for (size_t i = 0; i < ids.size(); i += 10)
+            EXPECT_EQ(pool.find(sampleText(int(i))), ids[i]);
+        EXPECT_EQ(pool.intern(sampleText(10)), ids[10]);
+    }
 }
