@@ -34,8 +34,8 @@ struct HttpChallengeAsk {
 // The network side of an HttpTransport. It lives on the transport's network thread and owns the
 // network managers and the running fetches; whatever a fetch hears is posted to the transport,
 // which hands it to the caller on the caller's thread. The managers, their replies and their
-// events never touch the caller's thread, so a busy caller does not slow the network down and
-// request set-up costs the caller nothing.
+// events never touch the caller's thread: a busy caller does not slow the network down, and a
+// request costs the caller a posted call instead of the managers' set-up.
 class HttpNetwork : public QObject {
     Q_OBJECT
 public:
