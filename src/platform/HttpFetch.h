@@ -41,7 +41,7 @@ private:
     void onTotalTimeout();
     void progress();
     void deliverResponse();
-    // Ends the fetch with the outcome (callback after the state is settled) and releases the reply.
+    // Ends the fetch with the outcome (told to the network side once the state is settled) and releases the reply.
     void end(HttpOutcome outcome);
     void release();
 
