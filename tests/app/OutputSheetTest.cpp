@@ -58,10 +58,11 @@ protected:
     QString panelAnswer;
 };
 
-const QString kHtaccessPreview = QStringLiteral("redirect 301 /about.html http://www.new.com/about/\n"
-                                                "redirect 302 /news.html http://www.new.com/news/archive.html\n");
-const QString kCsvPreview =
-    QStringLiteral("/about.html,http://www.new.com/about/\n/news.html,http://www.new.com/news/archive.html\n");
+const QString kHtaccessPreview =
+    QStringLiteral("redirect 301 \"/about.html\" \"http://www.new.com/about/\"\n"
+                   "redirect 302 \"/news.html\" \"http://www.new.com/news/archive.html\"\n");
+const QString kCsvPreview = QStringLiteral("\"/about.html\",\"http://www.new.com/about/\"\n"
+                                           "\"/news.html\",\"http://www.new.com/news/archive.html\"\n");
 
 TEST_F(OutputSheetTest, NoTemplateBeepsAndStaysClosed)
 {
@@ -93,7 +94,8 @@ TEST_F(OutputSheetTest, PreviewRendersTheTickedMatchesThroughTheChosenTemplate)
     app.sortMatchCollection();
     sheet->refreshPreview();
     EXPECT_EQ(sheet->previewText(),
-              QStringLiteral("/news.html,http://www.new.com/news/archive.html\n/about.html,http://www.new.com/about/\n"));
+              QStringLiteral("\"/news.html\",\"http://www.new.com/news/archive.html\"\n"
+                             "\"/about.html\",\"http://www.new.com/about/\"\n"));
     EXPECT_EQ(beeps, 0);
 }
 
