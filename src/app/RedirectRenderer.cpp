@@ -10,6 +10,39 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+namespace {
+
+bool mayStandDecoded(char32_t c, const QString &before)
+{
+    if (c == U'/')
+        return false;  // "%2F" is not a path separator to the server
+    if (c == U'{' && before.endsWith(QLatin1Char('$')))
+        return false;  // "${" starts a config variable
+    if (c == U' ' || c == U'\t')
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:         // NUL, line breaks
+    case QChar::Other_Format:          // invisible
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:     // the preview's frame marks among them
+    case QChar::Separator_Space:       // the preview turns a no-break space into a space
+    case QChar::Separator_Line:        // ... and these into line breaks
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void appendQuoted(QString &out, char32_t c)
+{
+    if (c == U'"' || c == U'\\')
+        out += QLatin1Char('\\');
+    out += QString::fromUcs4(&c, 1);
+}
+
+} // namespace
+
 RedirectRenderer::RedirectRenderer(const SiteRelativeUrl *display) : m_display(display) {}
 
 std::optional<QString> RedirectRenderer::contentsOfTemplateWithName(const QString &name)
@@ -92,39 +125,6 @@ QString RedirectRenderer::insertedValue(const QString &value)
 {
     return SiteRelativeUrl::encoded(value);
 }
-
-namespace {
-
-bool mayStandDecoded(char32_t c, const QString &before)
-{
-    if (c == U'/')
-        return false;  // "%2F" is not a path separator to the server
-    if (c == U'{' && before.endsWith(QLatin1Char('$')))
-        return false;  // "${" starts a config variable
-    if (c == U' ' || c == U'\t')
-        return true;
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:         // NUL, line breaks
-    case QChar::Other_Format:          // invisible
-    case QChar::Other_Surrogate:
-    case QChar::Other_NotAssigned:     // the preview's frame marks among them
-    case QChar::Separator_Space:       // the preview turns a no-break space into a space
-    case QChar::Separator_Line:        // ... and these into line breaks
-    case QChar::Separator_Paragraph:
-        return false;
-    default:
-        return true;
-    }
-}
-
-void appendQuoted(QString &out, char32_t c)
-{
-    if (c == U'"' || c == U'\\')
-        out += QLatin1Char('\\');
-    out += QString::fromUcs4(&c, 1);
-}
-
-} // namespace
 
 QString RedirectRenderer::quotedServerPath(const QString &value)
 {
