@@ -8,6 +8,40 @@
 #include "UserInteraction.h"
 
 #include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+bool mayStandDecoded(char32_t c, const QString &before)
+{
+    if (c == U'/')
+        return false;  // "%2F" is not a path separator to the server
+    if (c == U'{' && before.endsWith(QLatin1Char('$')))
+        return false;  // "${" starts a config variable
+    if (c == U' ' || c == U'\t')
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:         // NUL, line breaks
+    case QChar::Other_Format:          // invisible
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:     // the preview's frame marks among them
+    case QChar::Separator_Space:       // the preview turns a no-break space into a space
+    case QChar::Separator_Line:        // ... and these into line breaks
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void appendQuoted(QString &out, char32_t c)
+{
+    if (c == U'"' || c == U'\\')
+        out += QLatin1Char('\\');
+    out += QString::fromUcs4(&c, 1);
+}
+
+} // namespace
 
 RedirectRenderer::RedirectRenderer(const SiteRelativeUrl *display) : m_display(display) {}
 
@@ -89,18 +123,38 @@ QString RedirectRenderer::normalizedRoot(const QString &root)
 
 QString RedirectRenderer::insertedValue(const QString &value)
 {
+    return SiteRelativeUrl::encoded(value);
+}
+
+QString RedirectRenderer::quotedServerPath(const QString &value)
+{
+    const QString url = SiteRelativeUrl::encoded(value);
+    qsizetype end = 0;
+    while (end < url.size() && url[end] != QLatin1Char('?') && url[end] != QLatin1Char('#'))
+        ++end;
     QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case 0x000A: out += QLatin1String("%0A"); break;
-        case 0x000B: out += QLatin1String("%0B"); break;
-        case 0x000C: out += QLatin1String("%0C"); break;
-        case 0x000D: out += QLatin1String("%0D"); break;
-        case 0x0085: out += QLatin1String("%C2%85"); break;
-        case 0x2028: out += QLatin1String("%E2%80%A8"); break;
-        case 0x2029: out += QLatin1String("%E2%80%A9"); break;
-        default: out += c; break;
+    qsizetype i = 0;
+    while (i < end) {
+        if (url[i] != QLatin1Char('%')) {
+            out += url[i++];
+            continue;
+        }
+        // A run of escapes is decoded at once: a character's UTF-8 bytes may span several.
+        const qsizetype runStart = i;
+        while (i < end && url[i] == QLatin1Char('%'))
+            i += 3;  // the encoded form holds "%" only before two hex digits
+        const QStringView run = QStringView(url).mid(runStart, i - runStart);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8(QByteArray::fromPercentEncoding(run.toLatin1()));
+        if (utf8.hasError()) {
+            out += run;
+            continue;
+        }
+        for (const char32_t c : decoded.toUcs4()) {
+            if (mayStandDecoded(c, out))
+                appendQuoted(out, c);
+            else
+                out += QString::fromLatin1(QString::fromUcs4(&c, 1).toUtf8().toPercentEncoding());
         }
     }
     return out;
@@ -137,6 +191,8 @@ QString RedirectRenderer::getMatchesUsingTemplate(const QString &templateText,
     const std::optional<Root> root = knownRoot();
     const QString separator = lineSeparator();
     const QString marker = TemplateManager::lineMarker();
+    const QString text = TemplateManager::upToDateContent(templateText);
+    const bool serverRule = text == TemplateManager::htaccessContent();
 
     QString result;
     for (const std::shared_ptr<MatchRecord> &match : matches) {
@@ -162,7 +218,7 @@ QString RedirectRenderer::getMatchesUsingTemplate(const QString &templateText,
         };
         const Substitution substitutions[] = {
             {TemplateManager::kStatus, insertedValue(match->status.value_or(QString()))},
-            {TemplateManager::kOldPage, insertedValue(oldAddress)},
+            {TemplateManager::kOldPage, serverRule ? quotedServerPath(oldAddress) : insertedValue(oldAddress)},
             {TemplateManager::kNewPage, insertedValue(to)},
             {TemplateManager::kRoot, useRoot ? insertedValue(root->normalized) : QString()},
             {TemplateManager::kRootLiteral,
@@ -170,26 +226,26 @@ QString RedirectRenderer::getMatchesUsingTemplate(const QString &templateText,
         };
 
         // One pass over the template; what is put in is not looked at again.
-        const qsizetype n = templateText.size();
+        const qsizetype n = text.size();
         qsizetype i = 0;
         while (i < n) {
             bool replaced = false;
-            if (templateText.at(i) == QLatin1Char('{')) {
+            if (text.at(i) == QLatin1Char('{')) {
                 for (const Substitution &s : substitutions) {
-                    if (QStringView(templateText).mid(i).startsWith(s.placeholder)) {
+                    if (QStringView(text).mid(i).startsWith(s.placeholder)) {
                         result += s.value;
                         i += s.placeholder.size();
                         replaced = true;
                         break;
                     }
                 }
-            } else if (QStringView(templateText).mid(i).startsWith(marker)) {
+            } else if (QStringView(text).mid(i).startsWith(marker)) {
                 result += separator;
                 i += marker.size();
                 replaced = true;
             }
             if (!replaced)
-                result += templateText.at(i++);
+                result += text.at(i++);
         }
     }
     return result;

@@ -10,9 +10,11 @@ class SiteRelativeUrl;
 struct MatchRecord;
 
 // Turns the ticked matches into redirect rules through a template's text, and saves the result.
-// Placeholders are replaced in one pass over the template: a value put in is never scanned again,
-// and line breaks inside a value are percent-encoded, so no page address can add a rule, a line
-// or a placeholder.
+// Placeholders are replaced in one pass over the template: a value put in is never scanned again.
+// Values go in as URL text, every character a URL may not hold percent-encoded (UTF-8), so no page
+// address can add a rule, a line, a field, an argument or a placeholder. The built-in htaccess
+// template is the one exception: the web server compares its old page decoded, so that value goes in
+// decoded, inside the template's quotes.
 class RedirectRenderer {
 public:
     using TextProvider = std::function<QString()>;
@@ -52,8 +54,13 @@ public:
     static QString lineSeparator();
     // "http://" in front when there is no "://", one trailing "/" removed.
     static QString normalizedRoot(const QString &root);
-    // A value as it goes into a rule: line breaks percent-encoded.
+    // A value as it goes into a rule: URL text, characters a URL may not hold percent-encoded.
     static QString insertedValue(const QString &value);
+    // The old page as the web server's Redirect compares it: the decoded path without query or
+    // fragment (Redirect matches paths only), escaped for a double-quoted argument. What would name
+    // another path ("%2F"), cannot stand on a config line, is invisible or changed by the preview, or
+    // would start a "${...}" config variable stays encoded.
+    static QString quotedServerPath(const QString &value);
 
 private:
     struct Root {

@@ -29,13 +29,29 @@ TemplateManager::TemplateManager(QObject *parent)
 {
 }
 
+QString TemplateManager::htaccessContent()
+{
+    return QStringLiteral("redirect {status} \"{old_page}\" \"{root}{new_page}\"") + lineMarker();
+}
+
+QString TemplateManager::csvContent()
+{
+    return QStringLiteral("\"{old_page}\",\"{root}{new_page}\"") + lineMarker();
+}
+
+QString TemplateManager::upToDateContent(const QString &content)
+{
+    if (content == QStringLiteral("redirect {status} {old_page} {root}{new_page}") + lineMarker())
+        return htaccessContent();
+    if (content == QStringLiteral("{old_page},{root}{new_page}") + lineMarker())
+        return csvContent();
+    return content;
+}
+
 QVariantList TemplateManager::builtInTemplates()
 {
-    return {record(QStringLiteral("htaccess"),
-                   QStringLiteral("redirect {status} {old_page} {root}{new_page}") + lineMarker(),
-                   QStringLiteral("txt")),
-            record(QStringLiteral("csv"), QStringLiteral("{old_page},{root}{new_page}") + lineMarker(),
-                   QStringLiteral("csv"))};
+    return {record(QStringLiteral("htaccess"), htaccessContent(), QStringLiteral("txt")),
+            record(QStringLiteral("csv"), csvContent(), QStringLiteral("csv"))};
 }
 
 QVariantList TemplateManager::templates() const

@@ -76,6 +76,13 @@ public:
     qsizetype indexOfTemplateNamed(const QString &name) const;
     static std::optional<QVariantMap> templateWithName(const QString &name, const QVariantList &fromArray);
     static QVariantList builtInTemplates();
+    // The built-in templates' contents. Their values are quoted so that a web server reads one
+    // argument, and a CSV reader one field, per value.
+    static QString htaccessContent();
+    static QString csvContent();
+    // The content a template renders with: a copy of a built-in template stored while its values
+    // were still unquoted renders as today's built-in text.
+    static QString upToDateContent(const QString &content);
     QVariantList templates() const;
 
     // The templates table's selection, kept by the window.

@@ -3,6 +3,7 @@
 #include "OutputSheet.h"
 #include "RedirectRenderer.h"
 #include "SiteRelativeUrl.h"
+#include "PageFactory.h"
 #include "TemplateManager.h"
 
 #include <QComboBox>
@@ -58,10 +59,11 @@ protected:
     QString panelAnswer;
 };
 
-const QString kHtaccessPreview = QStringLiteral("redirect 301 /about.html http://www.new.com/about/\n"
-                                                "redirect 302 /news.html http://www.new.com/news/archive.html\n");
-const QString kCsvPreview =
-    QStringLiteral("/about.html,http://www.new.com/about/\n/news.html,http://www.new.com/news/archive.html\n");
+const QString kHtaccessPreview =
+    QStringLiteral("redirect 301 \"/about.html\" \"http://www.new.com/about/\"\n"
+                   "redirect 302 \"/news.html\" \"http://www.new.com/news/archive.html\"\n");
+const QString kCsvPreview = QStringLiteral("\"/about.html\",\"http://www.new.com/about/\"\n"
+                                           "\"/news.html\",\"http://www.new.com/news/archive.html\"\n");
 
 TEST_F(OutputSheetTest, NoTemplateBeepsAndStaysClosed)
 {
@@ -93,7 +95,8 @@ TEST_F(OutputSheetTest, PreviewRendersTheTickedMatchesThroughTheChosenTemplate)
     app.sortMatchCollection();
     sheet->refreshPreview();
     EXPECT_EQ(sheet->previewText(),
-              QStringLiteral("/news.html,http://www.new.com/news/archive.html\n/about.html,http://www.new.com/about/\n"));
+              QStringLiteral("\"/news.html\",\"http://www.new.com/news/archive.html\"\n"
+                             "\"/about.html\",\"http://www.new.com/about/\"\n"));
     EXPECT_EQ(beeps, 0);
 }
 
@@ -114,6 +117,28 @@ TEST_F(OutputSheetTest, SaveWritesThePreviewWithTheTemplatesExtension)
     QFile file(dir.filePath(QStringLiteral("rules.csv")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), kCsvPreview);
+}
+
+// The preview would turn a no-break space into a space and a line separator into a line break; the
+// rules keep them encoded, so the saved file is what was rendered.
+TEST_F(OutputSheetTest, TheSavedFileHoldsTheRulesAsRenderedWhateverTheAddressesHold)
+{
+    templates.awakeFromNib();
+    match(0).from = makePage(QString::fromUtf16(u"http://old.com/caf\u00E9\u00A0\u2028\t \"x\".html"));
+    match(0).fromrelative.reset();
+    makeSheet();
+    ASSERT_TRUE(sheet->viewOutput());
+    QTemporaryDir dir;
+    panelAnswer = dir.filePath(QStringLiteral("rules"));
+    sheet->saveButton()->click();
+
+    const QString rules = renderer.getMatchesUsingTemplate(TemplateManager::htaccessContent(), app.matches());
+    EXPECT_TRUE(rules.startsWith(
+        QString::fromUtf16(u"redirect 301 \"/caf\u00E9%C2%A0%E2%80%A8\t \\\"x\\\".html\" \"http://www.new.com/about/\"\n")))
+        << rules.toStdString();
+    QFile file(dir.filePath(QStringLiteral("rules.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), rules);
 }
 
 TEST_F(OutputSheetTest, CancelAndACancelledPanelWriteNothing)

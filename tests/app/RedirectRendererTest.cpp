@@ -11,11 +11,19 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace {
 
 const QString kMarker = QString::fromUtf16(u"\u21A9\uFE0E");
-const QString kHtaccess = "redirect {status} {old_page} {root}{new_page}" + kMarker;
+const QString kHtaccess = TemplateManager::htaccessContent();
+
+using namespace std::string_view_literals;
+// Case tables hold NULs, so their texts carry their length.
+QString text(std::u16string_view s)
+{
+    return QString::fromUtf16(s.data(), qsizetype(s.size()));
+}
 
 class RedirectRendererTest : public ::testing::Test {
 protected:
@@ -76,19 +84,19 @@ TEST_F(RedirectRendererTest, RootForms)
         const char *expected;
     } cases[] = {
         // the root setting in normal form: scheme added, one trailing "/" dropped
-        {"example.com/", "", false, "redirect 301 /about.html http://example.com/about/\n"},
-        {"https://example.com", "", false, "redirect 301 /about.html https://example.com/about/\n"},
+        {"example.com/", "", false, "redirect 301 \"/about.html\" \"http://example.com/about/\"\n"},
+        {"https://example.com", "", false, "redirect 301 \"/about.html\" \"https://example.com/about/\"\n"},
         // no root setting: the new site's start address in the same form
-        {"", "www.example.org/", false, "redirect 301 /about.html http://www.example.org/about/\n"},
+        {"", "www.example.org/", false, "redirect 301 \"/about.html\" \"http://www.example.org/about/\"\n"},
         // nothing known: "{root}" goes
-        {"", "", false, "redirect 301 /about.html /about/\n"},
+        {"", "", false, "redirect 301 \"/about.html\" \"/about/\"\n"},
         // a list site's start value is a local file, never a root
-        {"", "/home/user/new-pages.txt", true, "redirect 301 /about.html /about/\n"},
-        {"example.com", "/home/user/new-pages.txt", true, "redirect 301 /about.html http://example.com/about/\n"},
+        {"", "/home/user/new-pages.txt", true, "redirect 301 \"/about.html\" \"/about/\"\n"},
+        {"example.com", "/home/user/new-pages.txt", true, "redirect 301 \"/about.html\" \"http://example.com/about/\"\n"},
         // a crawled local folder's start is a local path too
-        {"", "/home/user/site/index.html", false, "redirect 301 /about.html /about/\n"},
-        {"", "~/site/", false, "redirect 301 /about.html /about/\n"},
-        {"", "file:///home/user/site/", false, "redirect 301 /about.html /about/\n"},
+        {"", "/home/user/site/index.html", false, "redirect 301 \"/about.html\" \"/about/\"\n"},
+        {"", "~/site/", false, "redirect 301 \"/about.html\" \"/about/\"\n"},
+        {"", "file:///home/user/site/", false, "redirect 301 \"/about.html\" \"/about/\"\n"},
     };
     for (const auto &c : cases) {
         set("root", QString::fromLatin1(c.root));
@@ -190,22 +198,82 @@ TEST_F(RedirectRendererTest, WhichMatchesAreWritten)
     EXPECT_EQ(render("{other} {status", {same}), "{other} {status");
 }
 
+// Each value names its page whatever the page's address holds: one argument or field, on one line.
+TEST_F(RedirectRendererTest, RulesNameThePagesWhateverTheirAddressesHold)
+{
+    set("root", "new.com");
+    const QString user = "{old_page} {root}{new_page}" + kMarker;
+    const struct {
+        std::u16string_view from;
+        std::u16string_view to;
+        std::u16string_view htaccess;  // the server compares the decoded path, inside quotes
+        std::u16string_view csv;       // quoted fields of URL text
+        std::u16string_view user;      // URL text
+    } cases[] = {
+        {u"http://old.com/a b.html"sv, u"http://new.com/moved/a b.html"sv,
+         u"redirect 301 \"/a b.html\" \"http://new.com/moved/a%20b.html\"\n"sv,
+         u"\"/a%20b.html\",\"http://new.com/moved/a%20b.html\"\n"sv,
+         u"/a%20b.html http://new.com/moved/a%20b.html\n"sv},
+        {u"http://old.com/i%20http://evil.example/%20j.html"sv, u"http://new.com/j.html"sv,
+         u"redirect 301 \"/i http://evil.example/ j.html\" \"http://new.com/j.html\"\n"sv,
+         u"\"/i%20http://evil.example/%20j.html\",\"http://new.com/j.html\"\n"sv,
+         u"/i%20http://evil.example/%20j.html http://new.com/j.html\n"sv},
+        {u"http://old.com/say \"hi\".html"sv, u"http://new.com/q\"uote"sv,
+         u"redirect 301 \"/say \\\"hi\\\".html\" \"http://new.com/q%22uote\"\n"sv,
+         u"\"/say%20%22hi%22.html\",\"http://new.com/q%22uote\"\n"sv,
+         u"/say%20%22hi%22.html http://new.com/q%22uote\n"sv},
+        {u"http://old.com/t\tx\0y.html"sv, u"http://new.com/t\tz"sv,
+         u"redirect 301 \"/t\tx%00y.html\" \"http://new.com/t%09z\"\n"sv,
+         u"\"/t%09x%00y.html\",\"http://new.com/t%09z\"\n"sv,
+         u"/t%09x%00y.html http://new.com/t%09z\n"sv},
+        {u"http://old.com/caf\u00E9.html"sv, u"http://new.com/moved/caf\u00E9.html"sv,
+         u"redirect 301 \"/caf\u00E9.html\" \"http://new.com/moved/caf%C3%A9.html\"\n"sv,
+         u"\"/caf%C3%A9.html\",\"http://new.com/moved/caf%C3%A9.html\"\n"sv,
+         u"/caf%C3%A9.html http://new.com/moved/caf%C3%A9.html\n"sv},
+        {u"http://old.com/a,b.html?x=1,2"sv, u"http://new.com/c,d.html"sv,
+         u"redirect 301 \"/a,b.html\" \"http://new.com/c,d.html\"\n"sv,
+         u"\"/a,b.html?x=1,2\",\"http://new.com/c,d.html\"\n"sv,
+         u"/a,b.html?x=1,2 http://new.com/c,d.html\n"sv},
+        // an escaped "%", a stray one, "%2F", "${", a backslash
+        {u"http://old.com/100%25/50%.html"sv, u"http://new.com/{x}|"sv,
+         u"redirect 301 \"/100%/50%.html\" \"http://new.com/%7Bx%7D%7C\"\n"sv,
+         u"\"/100%25/50%25.html\",\"http://new.com/%7Bx%7D%7C\"\n"sv,
+         u"/100%25/50%25.html http://new.com/%7Bx%7D%7C\n"sv},
+        {u"http://old.com/a%2Fb/$%7BHOME%7D%5C"sv, u"http://new.com/b"sv,
+         u"redirect 301 \"/a%2Fb/$%7BHOME}\\\\\" \"http://new.com/b\"\n"sv,
+         u"\"/a%2Fb/$%7BHOME%7D%5C\",\"http://new.com/b\"\n"sv,
+         u"/a%2Fb/$%7BHOME%7D%5C http://new.com/b\n"sv},
+        // what the preview would change, and bytes that are no UTF-8, stay encoded
+        {u"http://old.com/a%C2%A0b%E2%80%A8c%E2%80%AEd/caf%E9"sv, u"http://new.com/b"sv,
+         u"redirect 301 \"/a%C2%A0b%E2%80%A8c%E2%80%AEd/caf%E9\" \"http://new.com/b\"\n"sv,
+         u"\"/a%C2%A0b%E2%80%A8c%E2%80%AEd/caf%E9\",\"http://new.com/b\"\n"sv,
+         u"/a%C2%A0b%E2%80%A8c%E2%80%AEd/caf%E9 http://new.com/b\n"sv},
+    };
+    for (const auto &c : cases) {
+        const auto m = match(text(c.from), text(c.to));
+        SCOPED_TRACE(text(c.from).toStdString());
+        EXPECT_EQ(render(TemplateManager::htaccessContent(), {m}), text(c.htaccess));
+        EXPECT_EQ(render(TemplateManager::csvContent(), {m}), text(c.csv));
+        EXPECT_EQ(render(user, {m}), text(c.user));
+    }
+}
+
 TEST_F(RedirectRendererTest, InsertedValuesCannotChangeTheRules)
 {
     set("root", "example.com");
-    const QString tpl = "redirect {status} {old_page} {root}{new_page}" + kMarker;
+    const QString tpl = "{status} {old_page} {root}{new_page}" + kMarker;
     const struct {
         const char16_t *typed;
         const char16_t *status;
         const char16_t *expected;
     } cases[] = {
         {u"/x\r\nredirect 301 / http://evil.example/", u"301",
-         u"redirect 301 /old http://example.com/x%0D%0Aredirect 301 / http://evil.example/\n"},
-        {u"/x\u2028y\u0085z", u"301", u"redirect 301 /old http://example.com/x%E2%80%A8y%C2%85z\n"},
+         u"301 /old http://example.com/x%0D%0Aredirect%20301%20/%20http://evil.example/\n"},
+        {u"/x\u2028y\u0085z", u"301", u"301 /old http://example.com/x%E2%80%A8y%C2%85z\n"},
         // placeholders and the marker inside a value are not looked at again
-        {u"/a{root}{old_page}{root-l}", u"301", u"redirect 301 /old http://example.com/a{root}{old_page}{root-l}\n"},
-        {u"/a\u21A9\uFE0Eb", u"301", u"redirect 301 /old http://example.com/a\u21A9\uFE0Eb\n"},
-        {u"/ok", u"301\n{new_page}", u"redirect 301%0A{new_page} /old http://example.com/ok\n"},
+        {u"/a{root}{old_page}{root-l}", u"301", u"301 /old http://example.com/a%7Broot%7D%7Bold_page%7D%7Broot-l%7D\n"},
+        {u"/a\u21A9\uFE0Eb", u"301", u"301 /old http://example.com/a%E2%86%A9%EF%B8%8Eb\n"},
+        {u"/ok", u"301\n{new_page}", u"301%0A%7Bnew_page%7D /old http://example.com/ok\n"},
     };
     for (const auto &c : cases) {
         auto m = custom("http://old.com/old", QString::fromUtf16(c.typed), false);
@@ -218,6 +286,16 @@ TEST_F(RedirectRendererTest, InsertedValuesCannotChangeTheRules)
     startAddress = "new.com/\r";
     EXPECT_EQ(render("{old_page} {root}{new_page} {root-l}" + kMarker, {match("http://old.com/a", "http://new.com/b")}),
               "http://old.com%0A/a http://new.com/%0D/b new.com/%0D\n");
+}
+
+// Copies of the built-in templates stored before their values were quoted render as today's.
+TEST_F(RedirectRendererTest, StoredCopiesOfTheOldBuiltInTemplatesRenderAsTodays)
+{
+    const auto m = match("http://old.com/a b", "http://new.com/c,d");
+    EXPECT_EQ(render("redirect {status} {old_page} {root}{new_page}" + kMarker, {m}),
+              render(TemplateManager::htaccessContent(), {m}));
+    EXPECT_EQ(render("{old_page},{root}{new_page}" + kMarker, {m}), render(TemplateManager::csvContent(), {m}));
+    EXPECT_EQ(render("{old_page},{root}{new_page}" + kMarker, {m}), "\"/a%20b\",\"http://new.com/c,d\"\n");
 }
 
 TEST_F(RedirectRendererTest, TemplateLookUpForTheOutput)
@@ -242,7 +320,7 @@ TEST_F(RedirectRendererTest, TemplateLookUpForTheOutput)
 
     // "selectedTemplate" wins over the pop-up; a template without a separator leaves the setting.
     set("selectedTemplate", "htaccess");
-    EXPECT_EQ(renderer.refreshPreview("crlf", {m}), QString("redirect 301 /a http://new.com/b\r\n"));
+    EXPECT_EQ(renderer.refreshPreview("crlf", {m}), QString("redirect 301 \"/a\" \"http://new.com/b\"\r\n"));
     // An unknown "selectedTemplate" falls back to the pop-up.
     set("selectedTemplate", "gone");
     EXPECT_EQ(renderer.refreshPreview("crlf", {m}), QString("/a\r\n"));

@@ -47,9 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
         RelativeCase{"http://example.com/a/b", "/", "/a/b", ""},
         RelativeCase{"http://example.com:8080/a", "", ":8080/a", ""},
         RelativeCase{"http://Example.COM/a?x#f", "", "/a?x#f", ""},
-        // text a URL may not hold: unchanged
-        RelativeCase{"http://example.com/a b", "http://example.com", "http://example.com/a b",
-                     "** unable to make url from http://example.com/a b"},
+        // text a URL may not hold: cut in the encoded form
+        RelativeCase{"http://example.com/a b", "http://example.com", "/a%20b", ""},
+        RelativeCase{"http://new.example/moved/caf\u00e9.html", "http://new.example", "/moved/caf%C3%A9.html", ""},
+        RelativeCase{"http://example.com/{x}\"y\"\t|%zz#a#b", "", "/%7Bx%7D%22y%22%09%7C%25zz#a%23b", ""},
+        RelativeCase{"http://example.com/caf\u00e9/a b?q=1 2", "http://example.com/caf\u00e9/", "/a%20b?q=1%202", ""},
+        RelativeCase{"http://example.com/a%20b c", "http://example.com", "/a%20b%20c", ""},
+        // not a URL even when encoded: unchanged
+        RelativeCase{"http://example.com:8o/a b", "http://example.com", "http://example.com:8o/a b",
+                     "** unable to make url from http://example.com:8o/a b"},
         // no host: unchanged
         RelativeCase{"/about", "", "/about", "domain of /about is nil!"}));
 

@@ -205,7 +205,7 @@ TEST_F(TemplateEditorSheetTest, AddingACopyOfTheSelectedTemplate)
     ASSERT_TRUE(sheet().isVisible());
     EXPECT_EQ(sheet().tfName()->text(), QString());
     EXPECT_EQ(sheet().tfExtension()->text(), QStringLiteral("csv"));
-    EXPECT_EQ(sheet().tfContent()->toPlainText(), QStringLiteral("{old_page},{root}{new_page}") + TemplateManager::lineMarker());
+    EXPECT_EQ(sheet().tfContent()->toPlainText(), TemplateManager::csvContent());
 }
 
 TEST_F(TemplateEditorSheetTest, EditAndDeleteNeedASelection)

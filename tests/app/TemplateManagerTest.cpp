@@ -51,8 +51,8 @@ TEST_F(TemplateManagerTest, FirstStartCreatesTheTwoBuiltInTemplates)
     manager.awakeFromNib();
     EXPECT_TRUE(alerts.isEmpty());
     const QVariantList expected{
-        tpl("htaccess", "redirect {status} {old_page} {root}{new_page}" + kMarker, "txt"),
-        tpl("csv", "{old_page},{root}{new_page}" + kMarker, "csv"),
+        tpl("htaccess", "redirect {status} \"{old_page}\" \"{root}{new_page}\"" + kMarker, "txt"),
+        tpl("csv", "\"{old_page}\",\"{root}{new_page}\"" + kMarker, "csv"),
     };
     EXPECT_EQ(stored(), expected);
     EXPECT_EQ(manager.rowCount(), 2);
@@ -160,7 +160,7 @@ TEST_F(TemplateManagerTest, OptionAddPrefillsFromTheSelectedTemplate)
     manager.add(true);
     EXPECT_EQ(manager.editor().name, "");
     EXPECT_EQ(manager.editor().extension, "csv");
-    EXPECT_EQ(manager.editor().content, "{old_page},{root}{new_page}" + kMarker);
+    EXPECT_EQ(manager.editor().content, "\"{old_page}\",\"{root}{new_page}\"" + kMarker);
 
     // Without the Option key the editor starts empty with "txt".
     manager.add(false);
