@@ -225,6 +225,7 @@ public:
     // ---- Request builder ----
     // Builds the record's request and starts it, or ends the record as "badly formed url".
     void sendAsyncServerResponse(const Record &record) override;
+    void sendAsyncServerResponseAfter(const Record &record, int delaySeconds) override;
     // The request sendAsyncServerResponse would start for the record, after its steps on the record
     // (recheck reset, sent stamp); none for a refused link or a URL that cannot be made.
     std::optional<HttpRequest> requestFor(const Record &record);
@@ -245,8 +246,10 @@ public:
     // is looked for in the URL's text.
     bool robotsDisallows(const QString &url) const;
     // Reads a URL's bytes without touching the event loop (a file directly, the web on a worker thread,
-    // following redirects); none when nothing comes back. contentType receives the Content-Type.
-    std::optional<QByteArray> readSynchronously(const QUrl &url, QByteArray *contentType = nullptr) const;
+    // following redirects); none when nothing comes back. contentType receives the Content-Type. At
+    // most maxBytes come back; a longer body is cut there.
+    std::optional<QByteArray> readSynchronously(const QUrl &url, QByteArray *contentType = nullptr,
+                                                qint64 maxBytes = 32LL * 1024 * 1024) const;
     // The encoding of a page as a plain text read reports it: the charset of its Content-Type, a byte
     // order mark, or UTF-8 when the bytes are valid UTF-8; then the charset the page names; 0 when none.
     static HsStringEncoding detectEncoding(const QByteArray &bytes, const QByteArray &contentType);
@@ -414,6 +417,8 @@ private:
     void sitemapInfoLine();
     void fillLinksPieChart(TWPieChartView *chart, bool requireColours);
     void abandonLiveRequests();
+    // A request this controller started is still running.
+    bool anyFetchOut() const;
     void giveUpOn(const Record &record);
     void watchdogFired();
     void startWatchdog();
@@ -421,8 +426,8 @@ private:
     void storeInPageStore(const Record &page, HlvnParser &parser);
     void handleCanonical(const Record &page, PageExtraction &extraction);
     // Tail: the page's extraction is over and the common tail runs; Done: it is over without the
-    // tail; Walk: its links are to be walked.
-    enum class ExtractStep { Tail, Done, Walk };
+    // tail; Walk: its links are to be walked; Resend: the page is a meta refresh to be fetched again.
+    enum class ExtractStep { Tail, Done, Walk, Resend };
     struct LinkWalk;
     // The whole extraction of a page at once (its links all resolved).
     ExtractStep applyExtraction(const Record &page, PageExtraction &extraction);
@@ -474,6 +479,8 @@ private:
     std::optional<size_t> pendingIndexOf(const std::shared_ptr<PageExtraction> &work) const;
     // Ends a pending extraction taken out of the queue.
     void endPendingExtraction(PendingExtraction next, ExtractStep step);
+    // Sends a meta-refresh page again under the request slot of its first fetch.
+    void resendKeepingSlot(const PendingExtraction &pending);
     // Waits for every pending extraction and applies it; the finishes that had arrived are posted again.
     void drainExtractions();
     void updateLivePieChart(quint64 count);

@@ -319,8 +319,24 @@ void VaraZadorirHub::endPendingExtraction(PendingExtraction next, ExtractStep st
         }
         extractionPool->start([work = std::move(work)]() mutable { work.reset(); }, kFreePriority);
     }
-    if (next.finishArrived)
+    if (step == ExtractStep::Resend)
+        resendKeepingSlot(next);
+    else if (next.finishArrived)
         threadHasFinished(next.page);
+}
+
+void VaraZadorirHub::resendKeepingSlot(const PendingExtraction &pending)
+{
+    const Record &page = pending.page;
+    if (!pending.finishArrived) {
+        // The first fetch's finish is still to come: it then only schedules.
+        slotsReleasedEarly.append(page);
+    } else if (pending.slotGivenBack) {
+        slotsReleasedEarly.removeOne(page);
+        ++numberOfThreadsDetached;
+    }
+    hsLog(2, QStringLiteral("sending another request for %1 after meta redirection").arg(page->getActualLinkUrl()));
+    sendAsyncServerResponse(page);
 }
 
 void VaraZadorirHub::drainExtractions()
@@ -385,15 +401,12 @@ VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtractionHead(const Record &pa
                 page->clearData();
                 page->setRedir(URLEncoding::decodedURLString(to->absoluteString()));
                 page->incRedirectCount();
-                if (page->getRedirectCount() <= 10) {
-                    hsLog(2, QStringLiteral("sending another request for %1 after meta redirection")
-                                 .arg(page->getActualLinkUrl()));
-                    sendAsyncServerResponse(page);
-                } else {
+                if (page->getRedirectCount() > 10) {
                     page->setStatus(QStringLiteral("recurring redirect"));
+                    return ExtractStep::Done;
                 }
                 // The page comes back through its new fetch.
-                return ExtractStep::Done;
+                return ExtractStep::Resend;
             }
         }
         page->setHeadContainsNoFollow(parser->getHeadContainsNofollow());

@@ -12,7 +12,9 @@
 
 #include <QFileInfo>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -203,9 +205,9 @@ std::optional<HttpRequest> VaraZadorirHub::requestFor(const Record &record)
 
     HttpRequest request;
     request.url = url;
-    const double timeout = controlDouble(CrawlControl::timeoutField);
-    if (timeout > 0)
-        request.timeoutSeconds = timeout;
+    // The time-out bounds the whole request: a server that drips its answer cannot hold a slot.
+    request.timeoutSeconds = effectiveTimeout();
+    request.totalTimeoutSeconds = effectiveTimeout();
     request.handleCookies = false;
     // Credentials and a trusted bad certificate only ever go to the crawled site itself.
     request.allowedHost = isSiteOwnHost(url.host()) ? url.host() : QString();
@@ -313,4 +315,18 @@ void VaraZadorirHub::sendAsyncServerResponse(const Record &record)
     }
     if (connection->isRunning())
         liveConnections.insert(record.get(), {record, connection});
+}
+
+void VaraZadorirHub::sendAsyncServerResponseAfter(const Record &record, int delaySeconds)
+{
+    if (!record)
+        return;
+    const quint64 generation = crawlGeneration;
+    QTimer::singleShot(std::max(0, delaySeconds) * 1000, this, [this, record, generation] {
+        // A pause or a new crawl has let the slot go; a record given up meanwhile has a status and
+        // its slot back.
+        if (generation != crawlGeneration || stopPressed_ || !record->getStatus().isEmpty())
+            return;
+        sendAsyncServerResponse(record);
+    });
 }

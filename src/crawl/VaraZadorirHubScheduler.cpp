@@ -188,8 +188,9 @@ bool VaraZadorirHub::isFinished()
             giveUpOn(record);
     }
     numberDone = std::min<quint64>(done, static_cast<quint64>(count));
-    // A page still being parsed may add links yet.
-    if (numberDone == static_cast<quint64>(count) && numberOfThreadsDetached < 1 && pendingExtractions.empty()) {
+    // A page still being parsed may add links yet; a fetch still out may change its record yet.
+    if (numberDone == static_cast<quint64>(count) && numberOfThreadsDetached < 1 && pendingExtractions.empty() &&
+        !anyFetchOut()) {
         completionBookkeeping(false);
         return true;
     }
@@ -204,6 +205,16 @@ bool VaraZadorirHub::isFinished()
         return true;
     }
     crawlWillContinue();
+    return false;
+}
+
+bool VaraZadorirHub::anyFetchOut() const
+{
+    for (const LiveRequest &request : liveConnections) {
+        const std::shared_ptr<myNSURLConnection> connection = request.connection.lock();
+        if (connection && connection->isRunning())
+            return true;
+    }
     return false;
 }
 

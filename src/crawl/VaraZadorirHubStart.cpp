@@ -22,11 +22,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
 constexpr int kLinksLimitMax = 6000000;
 constexpr int kMaxSynchronousHops = 10;
+// What the large search engines read of a robots.txt; the rest is ignored.
+constexpr qint64 kRobotsTxtMaxBytes = 500 * 1024;
 
 // The last component of a path-like text, a trailing "/" ignored; "/" for the root.
 QString lastPathComponent(const QString &text)
@@ -273,9 +276,12 @@ void VaraZadorirHub::readRobotsTxt(const StrictUrl &probe)
     if (probe.port() >= 0)
         authority += u':' + QString::number(probe.port());
     const QUrl robots(QStringLiteral("%1://%2/robots.txt").arg(probe.scheme(), authority));
-    const std::optional<QByteArray> bytes = readSynchronously(robots);
+    std::optional<QByteArray> bytes = readSynchronously(robots, nullptr, kRobotsTxtMaxBytes);
     if (!bytes)
         return;
+    // A line cut at the limit could forbid more than the whole line does ("Disallow: /" of "/private").
+    if (bytes->size() >= kRobotsTxtMaxBytes)
+        bytes->truncate(std::max(bytes->lastIndexOf('\n'), bytes->lastIndexOf('\r')) + 1);
     const QStringList list = parseRobotsTxt(QString::fromUtf8(*bytes));
     robotsBlacklistArray = list;
     hsLog(2, QStringLiteral("%1 robots.txt paths").arg(list.size()));
@@ -284,21 +290,22 @@ void VaraZadorirHub::readRobotsTxt(const StrictUrl &probe)
 // ---------------------------------------------------------------------------------------------------
 // Synchronous reads and the encoding probe
 
-std::optional<QByteArray> VaraZadorirHub::readSynchronously(const QUrl &url, QByteArray *contentType) const
+std::optional<QByteArray> VaraZadorirHub::readSynchronously(const QUrl &url, QByteArray *contentType,
+                                                            qint64 maxBytes) const
 {
     if (url.isLocalFile()) {
         QFile file(url.toLocalFile());
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
-        return file.readAll();
+        return file.read(maxBytes);
     }
     QUrl current = url;
     for (int hop = 0; hop <= kMaxSynchronousHops; ++hop) {
         HttpRequest request;
         request.url = current;
         request.timeoutSeconds = effectiveTimeout();
-        request.totalTimeoutSeconds = 4 * effectiveTimeout();
-        request.maxBodyBytes = 32LL * 1024 * 1024;
+        request.totalTimeoutSeconds = effectiveTimeout();
+        request.maxBodyBytes = maxBytes;
         request.allowedHost = isSiteOwnHost(current.host()) ? current.host() : QString();
         request.trustInvalidCertificate = controlState(CrawlControl::trustInvalidCert) == 1;
         if (defaults->objectExists(QStringLiteral("userAgentString")))
@@ -312,6 +319,10 @@ std::optional<QByteArray> VaraZadorirHub::readSynchronously(const QUrl &url, QBy
         }
         if (result.response->statusCode >= 400)
             return std::nullopt;
+        if (result.outcome.bodyTruncated)
+            hsLog(1, QStringLiteral("body of %1 cut after %2 bytes")
+                         .arg(current.toDisplayString(QUrl::RemovePassword))
+                         .arg(result.outcome.bodyBytes));
         if (contentType)
             *contentType = result.response->header("Content-Type");
         return result.body;

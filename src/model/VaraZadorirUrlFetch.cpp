@@ -347,10 +347,9 @@ void VaraZadorirUrl::connectionDidReceiveResponse(myNSURLConnection *connection,
                              .arg(loggable(getActualLinkUrl()))
                              .arg(delay));
                 cancelConnection(connection);
+                // The fetch goes on after the wait: its slot is given back when it really ends.
                 if (owner)
-                    QTimer::singleShot(static_cast<int>(delay) * 1000,
-                                       [o = owner, self] { o->sendAsyncServerResponse(self); });
-                postThreadHasFinished();
+                    owner->sendAsyncServerResponseAfter(self, static_cast<int>(delay));
                 return;
             }
         }

@@ -16,6 +16,7 @@ void VaraZadorirUrlOwner::showInspector(const Record &) {}
 bool VaraZadorirUrlOwner::stopPressed() { return false; }
 void VaraZadorirUrlOwner::stop(const Record &) {}
 void VaraZadorirUrlOwner::sendAsyncServerResponse(const Record &) {}
+void VaraZadorirUrlOwner::sendAsyncServerResponseAfter(const Record &, int) {}
 VaraZadorirUrlOwner::Record VaraZadorirUrlOwner::weHaveThisOneAlready(const QString &, const Record &, bool)
 {
     return nullptr;

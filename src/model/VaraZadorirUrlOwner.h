@@ -41,6 +41,9 @@ public:
     virtual bool stopPressed();
     virtual void stop(const Record &record);
     virtual void sendAsyncServerResponse(const Record &record);
+    // sendAsyncServerResponse after the delay, for a Refresh header: the record keeps its request
+    // slot while it waits.
+    virtual void sendAsyncServerResponseAfter(const Record &record, int delaySeconds);
     // A known record with that URL other than `ignore`; null when none.
     virtual Record weHaveThisOneAlready(const QString &url, const Record &ignore, bool internal);
     virtual void resetDomain(const Record &record);

@@ -38,11 +38,17 @@ bool hostAllowed(const QUrl &url, const QString &allowedHost)
     return comparableHost(url.host()) == comparableHost(allowedHost);
 }
 
-// Errors Qt raises for a complete HTTP answer with a 4xx/5xx status: those are responses.
-bool isStatusError(QNetworkReply::NetworkError error)
+// Errors Qt raises for a complete HTTP answer with a 4xx/5xx status: those are responses. The same
+// errors under any other status come from the content itself (a body that cannot be decoded).
+bool isStatusError(QNetworkReply::NetworkError error, int status)
 {
     const int code = static_cast<int>(error);
-    return (code >= 200 && code < 300) || (code >= 400 && code < 500);
+    return status >= 400 && ((code >= 200 && code < 300) || (code >= 400 && code < 500));
+}
+
+bool isValidStatus(int status)
+{
+    return status >= 100 && status <= 599;
 }
 
 } // namespace
@@ -128,12 +134,20 @@ void HttpFetch::progress()
         m_idleTimer->start();
 }
 
-void HttpFetch::deliverResponse()
+bool HttpFetch::deliverResponse()
 {
-    if (m_responseDelivered || m_ended)
-        return;
+    if (m_ended)
+        return false;
+    if (m_responseDelivered)
+        return true;
+    HttpResponse response = HttpResponse::fromReply(m_reply);
+    if (response.isHttp && !isValidStatus(response.statusCode)) {
+        fail(QStringLiteral("The server answered with an invalid status code (%1).").arg(response.statusCode));
+        return false;
+    }
     m_responseDelivered = true;
-    m_network->fetchResponse(m_id, HttpResponse::fromReply(m_reply));
+    m_network->fetchResponse(m_id, response);
+    return true;
 }
 
 void HttpFetch::onMetaData()
@@ -151,7 +165,8 @@ void HttpFetch::onReadyRead()
     if (m_ended)
         return;
     progress();
-    deliverResponse();
+    if (!deliverResponse())
+        return;
     // One block of the reply's buffer when it holds just one: handed over without a copy.
     QByteArray chunk = m_reply->read(m_reply->bytesAvailable());
     bool truncated = false;
@@ -173,24 +188,34 @@ void HttpFetch::onFinished()
 {
     if (m_ended)
         return;
+    const QNetworkReply::NetworkError error = m_reply->error();
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error == QNetworkReply::TimeoutError) {
+        HttpOutcome outcome;
+        outcome.kind = HttpOutcome::Kind::TimedOut;
+        outcome.errorText = HttpOutcome::timedOutText();
+        end(outcome);
+        return;
+    }
+    if (error != QNetworkReply::NoError && !(status.isValid() && isStatusError(error, status.toInt()))) {
+        fail(m_reply->errorString());
+        return;
+    }
+    // Only a complete answer hands over what it still holds.
     if (m_reply->bytesAvailable() > 0) {
         onReadyRead();
         if (m_ended)
             return;
     }
-    const QNetworkReply::NetworkError error = m_reply->error();
-    const bool haveStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (deliverResponse())
+        end(HttpOutcome());
+}
+
+void HttpFetch::fail(const QString &errorText)
+{
     HttpOutcome outcome;
-    if (error == QNetworkReply::NoError || (haveStatus && isStatusError(error))) {
-        deliverResponse();
-        outcome.kind = HttpOutcome::Kind::Finished;
-    } else if (error == QNetworkReply::TimeoutError) {
-        outcome.kind = HttpOutcome::Kind::TimedOut;
-        outcome.errorText = HttpOutcome::timedOutText();
-    } else {
-        outcome.kind = HttpOutcome::Kind::Failed;
-        outcome.errorText = m_reply->errorString();
-    }
+    outcome.kind = HttpOutcome::Kind::Failed;
+    outcome.errorText = errorText;
     end(outcome);
 }
 

@@ -40,7 +40,9 @@ private:
     void onIdleTimeout();
     void onTotalTimeout();
     void progress();
-    void deliverResponse();
+    // Hands the head over once; false when the fetch has ended (here, for a status no HTTP server sends).
+    bool deliverResponse();
+    void fail(const QString &errorText);
     // Ends the fetch with the outcome (told to the network side once the state is settled) and releases the reply.
     void end(HttpOutcome outcome);
     void release();

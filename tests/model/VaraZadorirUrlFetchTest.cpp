@@ -99,6 +99,11 @@ public:
         request.trustInvalidCertificate = trust;
         myNSURLConnection::initWithRequest(request, record, myNSURLConnection::ordinaryFetch, transport.get());
     }
+    void sendAsyncServerResponseAfter(const Record &record, int delaySeconds) override
+    {
+        events << QStringLiteral("send after %1 s").arg(delaySeconds);
+        QTimer::singleShot(delaySeconds * 1000, transport.get(), [this, record] { sendAsyncServerResponse(record); });
+    }
     void statusHasChangedFordO(const Record &) override { events << QStringLiteral("statusHasChangedFordO"); }
     void archivePage(const Record &) override { events << QStringLiteral("archivePage"); }
     void incNumberDone(const Record &) override { events << QStringLiteral("incNumberDone"); }
@@ -391,16 +396,19 @@ TEST_F(VaraZadorirUrlFetchTest, RefreshHeaders)
     EXPECT_TRUE(server.requestsFor("/target").isEmpty());
 }
 
-TEST_F(VaraZadorirUrlFetchTest, RefreshHeaderWithDelayResendsLaterAndFreesTheSlotAtOnce)
+// The wait is part of the fetch: the record's slot is given back once, when the second fetch ends.
+TEST_F(VaraZadorirUrlFetchTest, RefreshHeaderWithDelayResendsLaterAndKeepsTheSlotMeanwhile)
 {
     server.route("/soon", LoopbackResponse::html("<a href=x>x</a>").header("Refresh", "1; URL=target"));
     server.route("/target", LoopbackResponse::html("<a href=y>y</a>"));
     VaraZadorirUrl::Ptr r = record("/soon");
     owner.sendAsyncServerResponse(r);
+    ASSERT_TRUE(waitUntil([&] { return owner.events.size() == 2; }));
+    EXPECT_EQ(owner.events, (QStringList{"send", "send after 1 s"}));
     ASSERT_TRUE(waitUntil([&] { return owner.threadsFinished == 1; }));
-    EXPECT_EQ(owner.events, (QStringList{"send", "threadHasFinished"}));
-    ASSERT_TRUE(waitUntil([&] { return owner.threadsFinished == 2; }));
-    EXPECT_EQ(owner.events, QStringList({"send", "threadHasFinished"}) + kCompleted);
+    pump(100);
+    EXPECT_EQ(owner.threadsFinished, 1);
+    EXPECT_EQ(owner.events, QStringList({"send", "send after 1 s"}) + kCompleted);
     EXPECT_EQ(r->getStatus(), status(200));
     EXPECT_EQ(r->getRedir(), server.url("/target").toString());
     EXPECT_EQ(server.requestsFor("/target").size(), 1);

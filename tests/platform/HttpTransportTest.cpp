@@ -293,6 +293,60 @@ TEST(HttpTransportTest, CompressedBodiesAreDecodedEvenWhenTheCallerAsksForThem)
         EXPECT_TRUE(r.header("Accept-Encoding").contains("gzip"));
 }
 
+// A body that cannot be decoded, or a status line no HTTP server sends, is no response: the fetch
+// fails with a description, and nothing of the body reaches the caller as a page.
+TEST(HttpTransportTest, UndecodableBodiesAndInvalidStatusesFail)
+{
+    LoopbackServer server;
+    const QByteArray page = "<html><body>" + QByteArray(5000, 'z') + "</body></html>";
+    struct Case {
+        const char *name;
+        LoopbackResponse answer;
+        QString errorText; // "" -> the transport's own words
+    };
+    const auto broken = [](const QByteArray &encoding, const QByteArray &body) {
+        LoopbackResponse answer = LoopbackResponse::html(body);
+        return answer.header("Content-Encoding", encoding);
+    };
+    QByteArray overwritten = LoopbackResponse::gzip(page);
+    overwritten.replace(12, 28, QByteArray(28, '\xff'));
+    QByteArray badChecksum = LoopbackResponse::gzip(page);
+    badChecksum[badChecksum.size() - 6] = char(badChecksum[badChecksum.size() - 6] ^ 0x55);
+    const QByteArray plain = "plain text, not packed <a href=x>x</a>";
+    const QList<Case> cases = {
+        {"gzip overwritten", broken("gzip", overwritten), ""},
+        {"gzip with a wrong checksum", broken("gzip", badChecksum), ""},
+        {"gzip that is plain text", broken("gzip", plain), ""},
+        {"deflate that is plain text", broken("deflate", plain), ""},
+        {"br that is plain text", broken("br", plain), ""},
+        {"status -200", LoopbackResponse::html(plain, -200), "The server answered with an invalid status code (-200)."},
+        {"status 0", LoopbackResponse::html(plain, 0), "The server answered with an invalid status code (0)."},
+        {"status 99", LoopbackResponse::html(plain, 99), "The server answered with an invalid status code (99)."},
+        {"status 600", LoopbackResponse::html(plain, 600), "The server answered with an invalid status code (600)."},
+        {"status 999", LoopbackResponse::html(plain, 999), "The server answered with an invalid status code (999)."},
+    };
+    HttpTransport transport;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/bad", c.answer);
+        Recorder rec;
+        runToEnd(transport, requestFor(server.url("/bad")), rec);
+        EXPECT_EQ(rec.ends, 1);
+        EXPECT_EQ(rec.outcome.kind, HttpOutcome::Kind::Failed);
+        if (c.errorText.isEmpty())
+            EXPECT_FALSE(rec.outcome.errorText.isEmpty());
+        else
+            EXPECT_EQ(rec.outcome.errorText.toStdString(), c.errorText.toStdString());
+        EXPECT_FALSE(rec.body.contains("href")) << rec.body.left(100).toStdString();
+    }
+    // The top of the valid range is a response.
+    server.route("/edge", LoopbackResponse::html("edge", 599));
+    Recorder rec;
+    runToEnd(transport, requestFor(server.url("/edge")), rec);
+    EXPECT_EQ(rec.outcome.kind, HttpOutcome::Kind::Finished);
+    EXPECT_EQ(rec.body, "edge");
+}
+
 TEST(HttpTransportTest, CredentialsGoOnlyToTheAllowedHostAndOnlyWhenAnswered)
 {
     LoopbackServer server;
