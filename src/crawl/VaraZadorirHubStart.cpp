@@ -299,7 +299,7 @@ std::optional<QByteArray> VaraZadorirHub::readSynchronously(const QUrl &url, QBy
         request.timeoutSeconds = effectiveTimeout();
         request.totalTimeoutSeconds = 4 * effectiveTimeout();
         request.maxBodyBytes = 32LL * 1024 * 1024;
-        request.allowedHost = isSiteOwnHost(current.host()) ? current.host() : QString();
+        request.allowedOrigin = credentialOriginFor(current);
         request.trustInvalidCertificate = controlState(CrawlControl::trustInvalidCert) == 1;
         if (defaults->objectExists(QStringLiteral("userAgentString")))
             request.setHeader("User-Agent", defaults->stringForKey(QStringLiteral("userAgentString")).toUtf8());
@@ -308,6 +308,9 @@ std::optional<QByteArray> VaraZadorirHub::readSynchronously(const QUrl &url, QBy
             return std::nullopt;
         if (result.response->isRedirect()) {
             current = result.response->redirectTarget();
+            // The web never sends the crawl to a local file (or any other scheme).
+            if (HttpOrigin::of(current).isEmpty())
+                return std::nullopt;
             continue;
         }
         if (result.response->statusCode >= 400)
@@ -505,8 +508,11 @@ void VaraZadorirHub::startNewCrawl()
 
     // I. Domains.
     domains = QStringList();
+    siteOrigins.clear();
     if (!start->host().isEmpty())
         domains.append(start->host());
+    if (const HttpOrigin origin = HttpOrigin::of(QUrl(start->absoluteString())); !origin.isEmpty())
+        siteOrigins.append(origin);
 
     // K. robots.txt.
     const bool wantRobots = defaults->boolForKey(QStringLiteral("sitemapObservesRobotsTxt")) ||
