@@ -234,8 +234,14 @@ public:
     // The extension a path function reads from a URL text: after the last "." of the last
     // "/"-separated component (a trailing "/" ignored, a query counted in), "" when none.
     static QString pathExtensionOfUrlText(const QString &text);
-    // Whether a host is one of the crawled site's own (the only hosts that get credentials).
-    bool isSiteOwnHost(const QString &host) const;
+    // Whether an address lies on one of the crawled site's own origins (the only ones that get
+    // credentials, a login form and trust in an invalid certificate).
+    bool isSiteOwnOrigin(const QUrl &url) const;
+    // The origin credentials may go to for a request of the address: its own when it is the site's.
+    HttpOrigin credentialOriginFor(const QUrl &url) const;
+    // Only a crawl that starts at a local file or folder reads file: addresses; a web page never
+    // makes the crawl open one.
+    bool readsLocalFiles() const;
 
     // ---- Crawl start helpers ----
     // The start address with its scheme rules applied (local paths become file URLs); "" stays "".
@@ -291,6 +297,7 @@ public:
     // ---- Crawl state (set by the crawl start; exposed for the results side and tests) ----
     const QStringList &getDomains() const { return domains; }
     void setDomains(const QStringList &value) { domains = value; }
+    void setSiteOrigins(const QList<HttpOrigin> &value) { siteOrigins = value; }
     void setSoft404Array(const QStringList &value) { soft404Array = value; }
     void setPlainTextMode(bool value) { plainTextMode = value; }
     void setDetectedEncoding(HsStringEncoding value) { detectedEncoding = value; }
@@ -379,6 +386,8 @@ private:
     // Scope of the crawl (set at its start).
     QList<QVariantMap> insecureList;
     QStringList domains;
+    // The origins of the start address and of the addresses it was redirected to.
+    QList<HttpOrigin> siteOrigins;
     QStringList followWhitelistArray;
     std::optional<QStringList> followBlacklistArray;
     std::optional<QStringList> checkBlacklistArray;

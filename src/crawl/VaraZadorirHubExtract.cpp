@@ -612,6 +612,11 @@ VaraZadorirHub::Record VaraZadorirHub::newLinkRecord(const Record &page, const Q
         link->setStatus(hsHalvorn(QStringLiteral("Not checked")));
         done = true;
     }
+    // A web page must not learn, through the crawl, which local files exist.
+    if (!done && absolute.startsWith(u"file:", Qt::CaseInsensitive) && !readsLocalFiles()) {
+        link->setStatus(hsHalvorn(QStringLiteral("Not checked")));
+        done = true;
+    }
     if (done)
         incNumberDone(link);
     return link;
@@ -846,6 +851,8 @@ bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
             hsLog(1, QStringLiteral("adding %1 to domains list").arg(host));
             if (!host.isEmpty())
                 domains.append(host);
+            if (const HttpOrigin origin = HttpOrigin::of(QUrl(link->absolute)); !origin.isEmpty() && !siteOrigins.contains(origin))
+                siteOrigins.append(origin);
             internal = true;
         }
         if (link->mailtoEtc)

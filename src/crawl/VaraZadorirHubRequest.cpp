@@ -58,16 +58,20 @@ QString VaraZadorirHub::pathExtensionOfUrlText(const QString &text)
     return last.mid(dot + 1).toString();
 }
 
-bool VaraZadorirHub::isSiteOwnHost(const QString &host) const
+bool VaraZadorirHub::isSiteOwnOrigin(const QUrl &url) const
 {
-    if (host.isEmpty())
-        return false;
-    for (const QString &domain : domains) {
-        if (host.compare(domain, Qt::CaseInsensitive) == 0 ||
-            URLEncoding::IDNAEncodedString(host).compare(URLEncoding::IDNAEncodedString(domain), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    const HttpOrigin origin = HttpOrigin::of(url);
+    return !origin.isEmpty() && siteOrigins.contains(origin);
+}
+
+HttpOrigin VaraZadorirHub::credentialOriginFor(const QUrl &url) const
+{
+    return isSiteOwnOrigin(url) ? HttpOrigin::of(url) : HttpOrigin();
+}
+
+bool VaraZadorirHub::readsLocalFiles() const
+{
+    return !plainTextMode && urlField && urlField->startsWith(u"file:", Qt::CaseInsensitive);
 }
 
 QByteArray VaraZadorirHub::methodFor(const Record &record, const QString &urlText) const
@@ -89,8 +93,8 @@ QByteArray VaraZadorirHub::methodFor(const Record &record, const QString &urlTex
 
 bool VaraZadorirHub::makeLoginPost(HttpRequest &request, const QString &loginPageUrl)
 {
-    if (!isSiteOwnHost(request.url.host())) {
-        hsLog(1, QStringLiteral("not logging in: %1 is not on the site's own host").arg(withoutPassword(request.url)));
+    if (!isSiteOwnOrigin(request.url)) {
+        hsLog(1, QStringLiteral("not logging in: %1 is not on the site's own origin").arg(withoutPassword(request.url)));
         return false;
     }
 
@@ -133,13 +137,10 @@ bool VaraZadorirHub::makeLoginPost(HttpRequest &request, const QString &loginPag
                     decoded ? VaraZadorirUrl::makeNSURLFromString(*decoded, loginPageUrl) : std::nullopt;
                 if (resolved) {
                     const QUrl actionUrl = toQUrl(*resolved);
-                    const bool downgrade = request.url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 &&
-                                           actionUrl.scheme().compare(u"https", Qt::CaseInsensitive) != 0;
-                    const bool web = actionUrl.scheme().compare(u"http", Qt::CaseInsensitive) == 0 ||
-                                     actionUrl.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
-                    if (!web || downgrade || !isSiteOwnHost(actionUrl.host())) {
-                        hsLog(1, QStringLiteral("not logging in: the login form's action %1 is not on the site's own "
-                                                "host over the same security")
+                    // The password goes back to the server that asked for it: same scheme, host and port.
+                    if (HttpOrigin::of(actionUrl) != HttpOrigin::of(request.url)) {
+                        hsLog(1, QStringLiteral("not logging in: the login form's action %1 is not on the login "
+                                                "page's own origin")
                                      .arg(withoutPassword(actionUrl)));
                         return false;
                     }
@@ -158,7 +159,7 @@ bool VaraZadorirHub::makeLoginPost(HttpRequest &request, const QString &loginPag
     if (target.port() >= 0)
         host += u':' + QString::number(target.port());
     request.setHeader("Host", host.toUtf8());
-    request.allowedHost = target.host();
+    request.allowedOrigin = HttpOrigin::of(target);
     hsLogAlways(QStringLiteral("posting the login form to %1").arg(withoutPassword(target)));
     request.method = QByteArrayLiteral("POST");
     request.setHeader("Content-Length", QByteArray::number(body.size()));
@@ -195,6 +196,12 @@ std::optional<HttpRequest> VaraZadorirHub::requestFor(const Record &record)
         return std::nullopt;
 
     QUrl url = toQUrl(*parsed);
+    // A refresh or a link of a web page never makes the crawl open a local file.
+    if (url.scheme().compare(u"file", Qt::CaseInsensitive) == 0 && !readsLocalFiles()) {
+        hsLog(1, QStringLiteral("not opening %1: the crawl is not of local files").arg(url.toString()));
+        record->setStatus(myNSURLConnection::refusedSchemeText());
+        return std::nullopt;
+    }
     if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir()) {
         const QString name = controlText(CrawlControl::defaultLocalFileName).trimmed();
         QString path = url.path();
@@ -210,7 +217,7 @@ std::optional<HttpRequest> VaraZadorirHub::requestFor(const Record &record)
     request.totalTimeoutSeconds = effectiveTimeout();
     request.handleCookies = false;
     // Credentials and a trusted bad certificate only ever go to the crawled site itself.
-    request.allowedHost = isSiteOwnHost(url.host()) ? url.host() : QString();
+    request.allowedOrigin = credentialOriginFor(url);
     request.trustInvalidCertificate = getTrustInvalidCertificate();
 
     request.setHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
@@ -292,9 +299,10 @@ void VaraZadorirHub::sendAsyncServerResponse(const Record &record)
     const std::optional<HttpRequest> request = requestFor(record);
     if (!request) {
         // A link that climbs above its directory, or one no URL can be made of, is never requested.
-        if (!refused)
+        if (!refused && record->getStatus().isEmpty())
             hsLog(1, QStringLiteral("no url can be made of %1").arg(record->getLinkUrlForTesting()));
-        record->setStatus(hsHalvorn(QStringLiteral("badly formed url")));
+        if (record->getStatus().isEmpty())
+            record->setStatus(hsHalvorn(QStringLiteral("badly formed url")));
         incNumberDone(record);
         threadHasFinished(record);
         return;

@@ -182,6 +182,8 @@ void VaraZadorirHub::resetDomain(const Record &record)
         url = StrictUrl::parse(URLEncoding::encodedURLString(effective));
     if (url && !url->host().isEmpty())
         domains.append(url->host());
+    if (const HttpOrigin origin = HttpOrigin::of(QUrl(effective)); !origin.isEmpty() && !siteOrigins.contains(origin))
+        siteOrigins.append(origin);
 }
 
 bool VaraZadorirHub::shouldBeIgnored(const QString &url) const

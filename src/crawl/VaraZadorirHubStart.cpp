@@ -306,7 +306,7 @@ std::optional<QByteArray> VaraZadorirHub::readSynchronously(const QUrl &url, QBy
         request.timeoutSeconds = effectiveTimeout();
         request.totalTimeoutSeconds = effectiveTimeout();
         request.maxBodyBytes = maxBytes;
-        request.allowedHost = isSiteOwnHost(current.host()) ? current.host() : QString();
+        request.allowedOrigin = credentialOriginFor(current);
         request.trustInvalidCertificate = controlState(CrawlControl::trustInvalidCert) == 1;
         if (defaults->objectExists(QStringLiteral("userAgentString")))
             request.setHeader("User-Agent", defaults->stringForKey(QStringLiteral("userAgentString")).toUtf8());
@@ -315,6 +315,9 @@ std::optional<QByteArray> VaraZadorirHub::readSynchronously(const QUrl &url, QBy
             return std::nullopt;
         if (result.response->isRedirect()) {
             current = result.response->redirectTarget();
+            // The web never sends the crawl to a local file (or any other scheme).
+            if (HttpOrigin::of(current).isEmpty())
+                return std::nullopt;
             continue;
         }
         if (result.response->statusCode >= 400)
@@ -516,8 +519,11 @@ void VaraZadorirHub::startNewCrawl()
 
     // I. Domains.
     domains = QStringList();
+    siteOrigins.clear();
     if (!start->host().isEmpty())
         domains.append(start->host());
+    if (const HttpOrigin origin = HttpOrigin::of(QUrl(start->absoluteString())); !origin.isEmpty())
+        siteOrigins.append(origin);
 
     // K. robots.txt.
     const bool wantRobots = defaults->boolForKey(QStringLiteral("sitemapObservesRobotsTxt")) ||

@@ -10,8 +10,9 @@
 
 // What the caller hears about one fetch, always on the transport's thread, in this order:
 // onResponse once when the head arrives, onData for each body chunk, then onEnd exactly once.
-// onAuthenticate may come before the response, only for challenges from the request's allowedHost;
-// answering nothing lets the 401 response through. Any callback may cancel the fetch; after
+// onAuthenticate may come before the response, only for Basic challenges from the request's
+// allowedOrigin; an answer is sent once, with the same request again, and kept nowhere. Answering
+// nothing lets the 401 response through. Any callback may cancel the fetch; after
 // cancel() nothing more is called. Unset callbacks are skipped.
 struct HttpCallbacks {
     std::function<void(const HttpResponse &)> onResponse;

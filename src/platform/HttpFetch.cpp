@@ -3,11 +3,12 @@
 #include "HttpNetwork.h"
 #include "Log.h"
 
-#include <QAuthenticator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -19,23 +20,20 @@ int toMilliseconds(double seconds)
     return ms >= 2147483647.0 ? 2147483647 : qMax(1, static_cast<int>(ms));
 }
 
-// Host names compared the way DNS does: no letter case, ASCII form, no trailing dot, no brackets.
-QString comparableHost(QString host)
+// The realm of a Basic challenge in a WWW-Authenticate header; none when Basic is not offered.
+std::optional<QString> basicRealm(const QByteArray &header)
 {
-    host = host.trimmed();
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    while (host.endsWith(QLatin1Char('.')))
-        host.chop(1);
-    const QByteArray ace = QUrl::toAce(host);
-    return (ace.isEmpty() ? host : QString::fromLatin1(ace)).toLower();
+    static const QRegularExpression basic(QStringLiteral(R"re((?:^|[\s,])Basic(?:\s+realm\s*=\s*"([^"]*)")?)re"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = basic.match(QString::fromLatin1(header));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
 }
 
-bool hostAllowed(const QUrl &url, const QString &allowedHost)
+QByteArray basicAuthorization(const QString &user, const QString &password)
 {
-    if (allowedHost.trimmed().isEmpty() || url.host().isEmpty())
-        return false;
-    return comparableHost(url.host()) == comparableHost(allowedHost);
+    return "Basic " + (user + u':' + password).toUtf8().toBase64();
 }
 
 // Errors Qt raises for a complete HTTP answer with a 4xx/5xx status: those are responses. The same
@@ -75,11 +73,31 @@ HttpFetch::~HttpFetch()
 void HttpFetch::begin(QNetworkAccessManager *manager)
 {
     m_manager = manager;
-    QNetworkRequest request(m_request.url);
+    send();
+    if (const int idle = toMilliseconds(m_request.timeoutSeconds))
+        m_idleTimer->start(idle);
+    if (const int total = toMilliseconds(m_request.totalTimeoutSeconds))
+        m_totalTimer->start(total);
+}
+
+void HttpFetch::send()
+{
+    QNetworkAccessManager *const manager = m_manager;
+    QUrl url = m_request.url;
+    // Credentials written into the address go to that address alone, as an answer of our own.
+    if (!url.userInfo().isEmpty()) {
+        if (m_request.header("Authorization").isEmpty())
+            m_request.setHeader("Authorization", basicAuthorization(url.userName(), url.password()));
+        url.setUserInfo(QString());
+    }
+    QNetworkRequest request(url);
     // Our caller follows redirects itself, so that it sees and counts every hop.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // The managers never keep or volunteer credentials: only the Authorization header of this
+    // request is sent (see answerChallenge).
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     if (!m_request.handleCookies) {
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -113,11 +131,6 @@ void HttpFetch::begin(QNetworkAccessManager *manager)
     connect(m_reply, &QNetworkReply::downloadProgress, this, &HttpFetch::progress);
     connect(m_reply, &QNetworkReply::uploadProgress, this, &HttpFetch::progress);
     connect(m_reply, &QNetworkReply::sslErrors, this, &HttpFetch::certificateErrors);
-
-    if (const int idle = toMilliseconds(m_request.timeoutSeconds))
-        m_idleTimer->start(idle);
-    if (const int total = toMilliseconds(m_request.totalTimeoutSeconds))
-        m_totalTimer->start(total);
 }
 
 void HttpFetch::cancel()
@@ -134,12 +147,37 @@ void HttpFetch::progress()
         m_idleTimer->start();
 }
 
+bool HttpFetch::answerChallenge()
+{
+    if (!m_answersChallenges || m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 401)
+        return false;
+    const std::optional<QString> realm = basicRealm(m_reply->rawHeader("WWW-Authenticate"));
+    if (!realm)
+        return false;
+    const QUrl url = m_reply->url();
+    // Credentials go to the one origin the caller named, never to whoever asks.
+    if (!m_request.allowedOrigin.contains(url)) {
+        hsLog(2, QStringLiteral("authentication challenge from %1 not answered: not the allowed origin")
+                     .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)));
+        return false;
+    }
+    const std::optional<HttpCredentials> answer = m_network->askCredentials(m_id, HttpChallenge{url, *realm});
+    if (m_ended || !answer)
+        return false;
+    m_request.setHeader("Authorization", basicAuthorization(answer->user, answer->password));
+    dropReply();
+    send();
+    return true;
+}
+
 bool HttpFetch::deliverResponse()
 {
     if (m_ended)
         return false;
     if (m_responseDelivered)
         return true;
+    if (answerChallenge())
+        return false;
     HttpResponse response = HttpResponse::fromReply(m_reply);
     if (response.isHttp && !isValidStatus(response.statusCode)) {
         fail(QStringLiteral("The server answered with an invalid status code (%1).").arg(response.statusCode));
@@ -202,9 +240,11 @@ void HttpFetch::onFinished()
         return;
     }
     // Only a complete answer hands over what it still holds.
+    const QNetworkReply *const reply = m_reply;
     if (m_reply->bytesAvailable() > 0) {
         onReadyRead();
-        if (m_ended)
+        // Ended, or sent again with an answer to its challenge.
+        if (m_ended || m_reply != reply)
             return;
     }
     if (deliverResponse())
@@ -234,32 +274,12 @@ void HttpFetch::onTotalTimeout()
     onIdleTimeout();
 }
 
-void HttpFetch::authenticate(QAuthenticator *authenticator)
-{
-    if (m_ended)
-        return;
-    progress();
-    const QUrl url = m_reply->url();
-    // Credentials go to the one host the caller named, never to whoever asks.
-    if (!hostAllowed(url, m_request.allowedHost)) {
-        hsLog(2, QStringLiteral("authentication challenge from %1 not answered: not the allowed host").arg(url.host()));
-        return;
-    }
-    if (!m_answersChallenges)
-        return;
-    const std::optional<HttpCredentials> answer = m_network->askCredentials(m_id, HttpChallenge{url, authenticator->realm()});
-    if (m_ended || !answer)
-        return;
-    authenticator->setUser(answer->user);
-    authenticator->setPassword(answer->password);
-}
-
 void HttpFetch::certificateErrors(const QList<QSslError> &errors)
 {
     if (m_ended)
         return;
     const QUrl url = m_reply->url();
-    if (m_request.trustInvalidCertificate && hostAllowed(url, m_request.allowedHost)) {
+    if (m_request.trustInvalidCertificate && m_request.allowedOrigin.contains(url)) {
         hsLog(2, QStringLiteral("trusting the certificate of %1 as presented").arg(url.host()));
         m_reply->ignoreSslErrors(errors);
         return;
@@ -282,6 +302,11 @@ void HttpFetch::release()
 {
     m_idleTimer->stop();
     m_totalTimer->stop();
+    dropReply();
+}
+
+void HttpFetch::dropReply()
+{
     if (!m_reply)
         return;
     QNetworkReply *reply = m_reply;

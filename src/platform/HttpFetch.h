@@ -8,7 +8,6 @@
 #include <QSslError>
 
 class HttpNetwork;
-class QAuthenticator;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -30,7 +29,6 @@ public:
     // The manager the fetch was begun on (null before begin).
     QNetworkAccessManager *manager() const { return m_manager; }
 
-    void authenticate(QAuthenticator *authenticator);
     void certificateErrors(const QList<QSslError> &errors);
 
 private:
@@ -40,12 +38,19 @@ private:
     void onIdleTimeout();
     void onTotalTimeout();
     void progress();
-    // Hands the head over once; false when the fetch has ended (here, for a status no HTTP server sends).
+    // Creates the reply for m_request on m_manager.
+    void send();
+    // A Basic challenge from the allowed origin that the caller answers: the request goes again
+    // with that answer, on a new reply (true). The answer is kept in this fetch alone.
+    bool answerChallenge();
+    // Hands the head over once. False when the fetch has ended (a status no HTTP server sends) or
+    // when the response was a challenge sent again with an answer (the old reply is gone).
     bool deliverResponse();
     void fail(const QString &errorText);
     // Ends the fetch with the outcome (told to the network side once the state is settled) and releases the reply.
     void end(HttpOutcome outcome);
     void release();
+    void dropReply();
 
     HttpNetwork *m_network; // owns this fetch
     quint64 m_id;

@@ -4,7 +4,6 @@
 #include "HttpTransport.h"
 #include "UrgentCall.h"
 
-#include <QAuthenticator>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -43,14 +42,6 @@ QNetworkAccessManager *HttpNetwork::addManager()
     // for the caller's own use of it.
     manager->setCookieJar(m_cookieJar);
     manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    connect(manager, &QNetworkAccessManager::authenticationRequired, this,
-            [this](QNetworkReply *reply, QAuthenticator *authenticator) {
-                for (HttpFetch *fetch : std::as_const(m_fetches))
-                    if (fetch->reply() == reply) {
-                        fetch->authenticate(authenticator);
-                        return;
-                    }
-            });
     m_managers.push_back(manager);
     return manager;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HttpOrigin.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -24,9 +26,9 @@ struct HttpRequest {
     // Send cookies from, and store cookies into, the transport's jar.
     bool handleCookies = false;
 
-    // The one host that may receive credentials and whose invalid certificate may be trusted.
-    QString allowedHost;
-    // Accept an invalid certificate, but only from allowedHost.
+    // The one origin that may receive credentials and whose invalid certificate may be trusted.
+    HttpOrigin allowedOrigin;
+    // Accept an invalid certificate, but only from allowedOrigin.
     bool trustInvalidCertificate = false;
 
     // Body bytes delivered at most (< 0: no limit). Beyond it the fetch stops reading and ends as

@@ -18,7 +18,8 @@ struct HttpChallengeGate;
 using HttpFetchId = quint64;
 
 // Every fetch of the program goes through here: one cookie jar (a transport per crawl gives each
-// crawl its own cookies), no cache, redirects handed back to the caller. The fetches run on the
+// crawl its own cookies), no cache, no credentials kept (an answer to a challenge goes with one
+// request), redirects handed back to the caller. The fetches run on the
 // transport's own network thread (see HttpNetwork), spread over a few network managers, so that
 // one thread reading every response does not hold up a crawl's concurrent requests; the caller
 // hears of them on its own thread.

@@ -9,3 +9,7 @@ bool hsLogEnabled(int level);
 void hsLog(int level, const QString &line);
 // Written at every verbosity.
 void hsLogAlways(const QString &line);
+// The text with the user information of every address in it ("scheme://user:password@host")
+// replaced by "***": every log line passes through here, so that no password typed into an
+// address reaches the log.
+QString hsWithoutUserInfo(const QString &text);

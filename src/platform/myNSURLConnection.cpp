@@ -41,7 +41,35 @@ HttpRequest hopRequest(const HttpRequest &current, const HttpResponse &response)
     return next;
 }
 
+bool isWebUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// Why a redirect hop may not be taken; empty when it may. A web fetch stays on the web, and a body
+// (a login form's, say) goes to no server but the one it was meant for.
+QString refusalOf(const HttpRequest &current, const HttpRequest &next)
+{
+    // An empty target is the delegate's to judge ("redirection to nowhere").
+    if (isWebUrl(current.url) && !next.url.isEmpty() && !isWebUrl(next.url))
+        return myNSURLConnection::refusedSchemeText();
+    if (!next.body.isEmpty() && HttpOrigin::of(next.url) != HttpOrigin::of(current.url))
+        return myNSURLConnection::refusedBodyText();
+    return {};
+}
+
 } // namespace
+
+QString myNSURLConnection::refusedSchemeText()
+{
+    return QStringLiteral("redirect to a non-web address not followed");
+}
+
+QString myNSURLConnection::refusedBodyText()
+{
+    return QStringLiteral("redirect of a form's content to another server not followed");
+}
 
 myNSURLConnection::Ptr myNSURLConnection::initWithRequest(const HttpRequest &request,
                                                           std::shared_ptr<myNSURLConnectionDelegate> delegate,
@@ -177,7 +205,14 @@ void myNSURLConnection::onResponse(const HttpResponse &response)
         if (transport)
             transport->cancel(fetch);
         fetch = 0;
-        send(hopRequest(current, response), &response);
+        const HttpRequest next = hopRequest(current, response);
+        if (const QString refusal = refusalOf(current, next); !refusal.isEmpty()) {
+            hsLog(1, QStringLiteral("%1: %2").arg(refusal, next.url.toString()));
+            finish();
+            d->connectionDidFailWithError(this, refusal);
+            return;
+        }
+        send(next, &response);
         return;
     }
     d->connectionDidReceiveResponse(this, response);

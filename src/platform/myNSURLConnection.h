@@ -14,7 +14,9 @@ struct HttpCredentials;
 
 // The asynchronous connection of the crawler, the robot view and the connection tracer, over an
 // HttpTransport. It follows redirects hop by hop, asking its delegate before each one, and hands
-// authentication questions, the response, the body and the ending to the delegate.
+// authentication questions, the response, the body and the ending to the delegate. A redirect from
+// the web to another scheme, or one that would carry a body to another origin, is not followed: the
+// connection fails with refusedSchemeText or refusedBodyText.
 //
 // Lifetime: a started connection keeps itself and its delegate alive until it ends (finish, failure,
 // a refused hop or cancel); the caller need keep no reference.
@@ -33,6 +35,11 @@ public:
     static constexpr int ordinaryFetch = 16;
     static constexpr int highlightCallbackFetch = 17;
     static constexpr qint64 defaultMaxBodyBytes = 32LL * 1024 * 1024;
+
+    // Failure texts of a redirect that is not followed: from the web to another scheme (file:,
+    // data:, ...), or one that would carry the request's body to another origin.
+    static QString refusedSchemeText();
+    static QString refusedBodyText();
 
     // Stores the identifier, then starts at once on the calling thread. Null when no connection can
     // be made (no transport, no delegate, or a URL that is empty or not valid).

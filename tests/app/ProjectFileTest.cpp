@@ -132,6 +132,19 @@ TEST_F(ProjectFileTest, EmptyWorkHoldsOnlyTheSettings)
     EXPECT_EQ(UserDefaults::standard().stringForKey("status"), QStringLiteral("301"));
 }
 
+TEST_F(ProjectFileTest, SavingLogsTheSettingsWithoutPasswords)
+{
+    setDefault("oldStartingUrl", QStringLiteral("http://ann:old-secret@old.com/"));
+    newCrawl.startingDir = QStringLiteral("https://bob:new-secret@new.com/dir");
+    StderrCapture capture;
+    ASSERT_TRUE(app.saveProjectTo(path("settings.vph")));
+    const QString log = capture.text();
+    EXPECT_TRUE(log.contains(QStringLiteral("saving settings:")));
+    EXPECT_TRUE(log.contains(QStringLiteral("old.com")));
+    EXPECT_FALSE(log.contains(QStringLiteral("old-secret"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("new-secret"))) << log.toStdString();
+}
+
 TEST_F(ProjectFileTest, SavingTakesACrawlsPagesOnlyWhenWritten)
 {
     app.handleControl(Site::Old);

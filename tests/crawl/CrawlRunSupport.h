@@ -99,9 +99,11 @@ struct CrawlRig {
     bool crawl(const QString &address, int ms = 10000)
     {
         config.address = address;
+        // A rig may crawl more than once: this crawl ends when the tab hears one more ending.
+        const int before = tab.finished;
         hub.clear();
         hub.go();
-        const bool ended = pumpUntil([this] { return tab.finished > 0; }, ms);
+        const bool ended = pumpUntil([this, before] { return tab.finished > before; }, ms);
         pump(20);
         return ended;
     }

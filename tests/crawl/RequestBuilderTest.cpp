@@ -52,6 +52,7 @@ protected:
         ASSERT_TRUE(server.isListening());
         server.routePrefix(QStringLiteral("/"), [](const LoopbackRequest &) { return LoopbackResponse::html("<p>ok</p>"); });
         f.hub.setDomains({QStringLiteral("127.0.0.1")});
+        f.hub.setSiteOrigins({HttpOrigin::of(server.url())});
     }
     void TearDown() override
     {
@@ -334,8 +335,10 @@ TEST_F(LoginTest, SecurityTokenPostsHiddenFieldsToTheFormAction)
 TEST_F(LoginTest, ActionOnAnotherHostIsRefused)
 {
     f.controls.setValue(CrawlControl::securityToken, 1);
+    // Another port of the same host is another server too.
     for (const QByteArray &action : {QByteArray("http://evil.invalid/steal"), QByteArray("//evil.invalid/steal"),
-                                    QByteArray("javascript:post()")}) {
+                                    QByteArray("javascript:post()"), QByteArray("http://127.0.0.1:1/steal"),
+                                    QByteArray("//127.0.0.1:1/steal")}) {
         SCOPED_TRACE(action.constData());
         serveForm(action);
         server.clearLog();
@@ -364,6 +367,8 @@ TEST_F(LoginTest, HttpsLoginNeverPostsToHttp)
                                                                   "\"><input type=hidden name=t value=1></form>"));
     f.controls.setValue(CrawlControl::securityToken, 1);
     f.controls.setValue(CrawlControl::trustInvalidCert, 1);
+    // Both are the site's origins; the password still goes only to the login page's own.
+    f.hub.setSiteOrigins({HttpOrigin::of(secure.url()), HttpOrigin::of(server.url())});
     ASSERT_TRUE(sendAndWait(f, startingPoint(secure.url(QStringLiteral("/login")).toString())));
     QSslConfiguration::setDefaultConfiguration(saved);
 

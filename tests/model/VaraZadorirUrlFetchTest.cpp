@@ -95,7 +95,9 @@ public:
         request.method = method;
         request.timeoutSeconds = timeout;
         request.maxBodyBytes = maxBody;
-        request.allowedHost = allowedHost;
+        // The fixture's site is every origin on allowedHost.
+        if (request.url.host() == allowedHost)
+            request.allowedOrigin = HttpOrigin::of(request.url);
         request.trustInvalidCertificate = trust;
         myNSURLConnection::initWithRequest(request, record, myNSURLConnection::ordinaryFetch, transport.get());
     }

@@ -347,30 +347,32 @@ TEST(HttpTransportTest, UndecodableBodiesAndInvalidStatusesFail)
     EXPECT_EQ(rec.body, "edge");
 }
 
-TEST(HttpTransportTest, CredentialsGoOnlyToTheAllowedHostAndOnlyWhenAnswered)
+TEST(HttpTransportTest, CredentialsGoOnlyToTheAllowedOriginAndOnlyWhenAnswered)
 {
     LoopbackServer server;
     routeMembersOnly(server, "/private");
     struct Case {
         const char *name;
-        QString allowedHost;
+        QString allowedOrigin; // "%1" stands for the server's port
         QList<std::optional<HttpCredentials>> answers; // one per challenge, then nothing
         int challenges;
         int status;
         int sentWithCredentials;
     };
     const QList<Case> cases = {
-        {"answered once", "127.0.0.1", {HttpCredentials{"user", "s3cret"}}, 1, 200, 1},
-        {"other host", "localhost", {HttpCredentials{"user", "s3cret"}}, 0, 401, 0},
-        {"declined", "127.0.0.1", {std::nullopt}, 1, 401, 0},
-        {"wrong, then declined", "127.0.0.1", {HttpCredentials{"user", "wrong"}}, 2, 401, 1},
+        {"answered once", "http://127.0.0.1:%1", {HttpCredentials{"user", "s3cret"}}, 1, 200, 1},
+        {"other host", "http://localhost:%1", {HttpCredentials{"user", "s3cret"}}, 0, 401, 0},
+        {"other port", "http://127.0.0.1:1", {HttpCredentials{"user", "s3cret"}}, 0, 401, 0},
+        {"other scheme", "https://127.0.0.1:%1", {HttpCredentials{"user", "s3cret"}}, 0, 401, 0},
+        {"declined", "http://127.0.0.1:%1", {std::nullopt}, 1, 401, 0},
+        {"wrong, then declined", "http://127.0.0.1:%1", {HttpCredentials{"user", "wrong"}}, 2, 401, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server.clearLog();
         HttpTransport transport;
         HttpRequest request = requestFor(server.url("/private"));
-        request.allowedHost = c.allowedHost;
+        request.allowedOrigin = HttpOrigin::of(QUrl(QString(c.allowedOrigin).replace(QStringLiteral("%1"), QString::number(server.port()))));
         Recorder rec;
         HttpCallbacks callbacks = rec.callbacks();
         int challenges = 0;
@@ -396,7 +398,7 @@ TEST(HttpTransportTest, CredentialsGoOnlyToTheAllowedHostAndOnlyWhenAnswered)
     }
 }
 
-TEST(HttpTransportTest, SelfSignedCertificateTrustedOnlyForTheAllowedHost)
+TEST(HttpTransportTest, SelfSignedCertificateTrustedOnlyForTheAllowedOrigin)
 {
     LoopbackServer server(LoopbackServer::Tls::SelfSigned);
     ASSERT_TRUE(server.isListening());
@@ -404,20 +406,21 @@ TEST(HttpTransportTest, SelfSignedCertificateTrustedOnlyForTheAllowedHost)
     struct Case {
         const char *name;
         bool trust;
-        QString allowedHost;
+        QString allowedOrigin; // "%1" stands for the server's port
         bool succeeds;
     };
     const QList<Case> cases = {
-        {"no trust", false, "127.0.0.1", false},
-        {"trust, other host", true, "localhost", false},
-        {"trust, this host", true, "127.0.0.1", true},
+        {"no trust", false, "https://127.0.0.1:%1", false},
+        {"trust, other host", true, "https://localhost:%1", false},
+        {"trust, other port", true, "https://127.0.0.1:1", false},
+        {"trust, this origin", true, "https://127.0.0.1:%1", true},
     };
     HttpTransport transport;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HttpRequest request = requestFor(server.url("/secure"));
         request.trustInvalidCertificate = c.trust;
-        request.allowedHost = c.allowedHost;
+        request.allowedOrigin = HttpOrigin::of(QUrl(QString(c.allowedOrigin).replace(QStringLiteral("%1"), QString::number(server.port()))));
         Recorder rec;
         runToEnd(transport, request, rec);
         EXPECT_EQ(rec.ends, 1);
@@ -482,7 +485,7 @@ TEST(HttpTransportTest, ConcurrentFetchesShareCookiesAndAnswerChallenges)
     for (Recorder &rec : recs) {
         HttpRequest request = requestFor(server.url("/private"));
         request.handleCookies = true;
-        request.allowedHost = QStringLiteral("127.0.0.1");
+        request.allowedOrigin = HttpOrigin::of(server.url("/"));
         HttpCallbacks callbacks = rec.callbacks();
         callbacks.onAuthenticate = [](const HttpChallenge &) -> std::optional<HttpCredentials> {
             return HttpCredentials{"user", "s3cret"};
@@ -678,7 +681,7 @@ TEST(HttpTransportTest, CallbacksComeOnTheCallersThreadWhileFetchesRunOnTheirOwn
     routeMembersOnly(server, "/private");
     HttpTransport transport;
     HttpRequest request = requestFor(server.url("/private"));
-    request.allowedHost = QStringLiteral("127.0.0.1");
+    request.allowedOrigin = HttpOrigin::of(server.url("/"));
     Recorder rec;
     QList<QThread *> threads;
     HttpCallbacks callbacks = rec.callbacks();
@@ -708,7 +711,7 @@ TEST(HttpTransportTest, ClosingWhileAChallengeWaitsForTheCallerDoesNotHang)
     routeMembersOnly(server, "/private");
     auto transport = std::make_unique<HttpTransport>();
     HttpRequest request = requestFor(server.url("/private"));
-    request.allowedHost = QStringLiteral("127.0.0.1");
+    request.allowedOrigin = HttpOrigin::of(server.url("/"));
     int asked = 0;
     int ends = 0;
     HttpCallbacks callbacks;

@@ -134,12 +134,12 @@ void LoopbackServer::clearLog()
 
 QString LoopbackServer::certificatePath()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/tls/loopback-cert.pem");
+    return QStringLiteral(HS_TEST_FIXTURES "/tls/loopback-cert.pem");
 }
 
 QString LoopbackServer::keyPath()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/tls/loopback-key.pem");
+    return QStringLiteral(HS_TEST_FIXTURES "/tls/loopback-key.pem");
 }
 
 LoopbackResponse LoopbackServer::respond(const LoopbackRequest &request)
