@@ -474,6 +474,7 @@ private:
     std::optional<size_t> pendingIndexOf(const std::shared_ptr<PageExtraction> &work) const;
     // Ends a pending extraction taken out of the queue.
     void endPendingExtraction(PendingExtraction next, ExtractStep step);
+    void releaseWalkedLinks(const std::shared_ptr<PageExtraction> &work);
     // Waits for every pending extraction and applies it; the finishes that had arrived are posted again.
     void drainExtractions();
     void updateLivePieChart(quint64 count);
