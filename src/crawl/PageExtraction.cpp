@@ -1,6 +1,7 @@
 #include "PageExtraction.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "HlvnParser.h"
 #include "OccurrenceTextPool.h"
@@ -56,15 +57,15 @@ PageExtraction::Link &PageExtraction::linkAt(size_t n)
     const size_t chunk = n / kChunkLinks;
     // Parts resolved at once meet in a chunk at most at their ends: the lock is taken once a chunk.
     std::lock_guard<std::mutex> lock(chunkLock);
-    if (!chunks[chunk])
-        chunks[chunk] = std::make_unique<Link[]>(kChunkLinks);
+    if (chunks[chunk].empty())
+        chunks[chunk].resize(std::min(kChunkLinks, raw.size() - chunk * kChunkLinks));
     return chunks[chunk][n % kChunkLinks];
 }
 
-PageExtraction::Link *PageExtraction::existingLink(size_t n) const
+PageExtraction::Link *PageExtraction::existingLink(size_t n)
 {
-    const std::unique_ptr<Link[]> &chunk = chunks[n / kChunkLinks];
-    return chunk ? &chunk[n % kChunkLinks] : nullptr;
+    std::vector<Link> &chunk = chunks[n / kChunkLinks];
+    return chunk.empty() ? nullptr : &chunk[n % kChunkLinks];
 }
 
 void PageExtraction::releaseLinkTexts(size_t begin, size_t end)
@@ -98,10 +99,10 @@ PageExtraction::LinkChunks PageExtraction::takeWalkedLinks()
 void PageExtraction::freeLinks(LinkChunks gone)
 {
     std::vector<quint32> held;
-    for (const std::unique_ptr<Link[]> &chunk : gone) {
-        for (size_t n = 0; n < kChunkLinks; ++n) {
-            if (chunk[n].holdsLinkTextId)
-                held.push_back(chunk[n].linkTextId);
+    for (const std::vector<Link> &chunk : gone) {
+        for (const Link &link : chunk) {
+            if (link.holdsLinkTextId)
+                held.push_back(link.linkTextId);
         }
     }
     OccurrenceTextPool::linkTexts().releaseMany(held.data(), held.size());
@@ -130,8 +131,8 @@ const PageExtraction::Link *PageExtraction::nextLink()
     if (cursor >= raw.size())
         return nullptr;
     // Into a new chunk: the one before is walked and may go.
-    if (cursor % kChunkLinks == 0 && cursor > 0 && chunks[cursor / kChunkLinks - 1])
-        walked.push_back(std::move(chunks[cursor / kChunkLinks - 1]));
+    if (cursor % kChunkLinks == 0 && cursor > 0 && !chunks[cursor / kChunkLinks - 1].empty())
+        walked.push_back(std::exchange(chunks[cursor / kChunkLinks - 1], {}));
     const Link *const link = existingLink(cursor);
     ++cursor;
     walkAt.store(cursor, std::memory_order_relaxed);

@@ -116,7 +116,7 @@ public:
     void dropLinks(size_t begin, size_t end);
     // Resolved links are kept in chunks; the chunks the walk has passed are handed to the walking
     // thread, to be freed (freeLinks) on any thread while the walk goes on.
-    using LinkChunks = std::vector<std::unique_ptr<Link[]>>;
+    using LinkChunks = std::vector<std::vector<Link>>;
     LinkChunks takeWalkedLinks();
     static void freeLinks(LinkChunks chunks);
 
@@ -136,7 +136,7 @@ private:
     quint32 keepRawText(const QString &text);
     // The resolved link n, its chunk made on first use (any thread resolving).
     Link &linkAt(size_t n);
-    Link *existingLink(size_t n) const;
+    Link *existingLink(size_t n);
     // Gives back the pooled link texts the links [begin, end) still hold.
     void releaseLinkTexts(size_t begin, size_t end);
 
@@ -148,7 +148,7 @@ private:
     QString baseText;
     std::vector<RawLink> raw;
     QString rawTexts;
-    LinkChunks chunks;  // chunk c holds links [c * kChunkLinks, (c + 1) * kChunkLinks)
+    LinkChunks chunks;  // chunk c holds links [c * kChunkLinks, (c + 1) * kChunkLinks); empty until made
     std::mutex chunkLock;  // making a chunk
     LinkChunks walked;
     size_t cursor = 0;

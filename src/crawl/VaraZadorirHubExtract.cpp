@@ -288,11 +288,12 @@ void VaraZadorirHub::releaseWalkedLinks(const std::shared_ptr<PageExtraction> &w
 {
     if (!extractionPool)
         return;
-    // The links walked go, off this thread; the parts the walk now reaches are started.
+    // The links walked go, off this thread, and ahead of the pages waiting to be parsed: they are what
+    // bounds the memory a huge page takes. The parts the walk now reaches are started.
     PageExtraction::LinkChunks walked = work->takeWalkedLinks();
     if (!walked.empty()) {
         auto gone = std::make_shared<PageExtraction::LinkChunks>(std::move(walked));
-        extractionPool->start([gone] { PageExtraction::freeLinks(std::move(*gone)); }, kFreePriority);
+        extractionPool->start([gone] { PageExtraction::freeLinks(std::move(*gone)); }, kPartPriority);
     }
     QPointer<VaraZadorirHub> self(this);
     startLinkParts(work, extractionPool.get(), [self] {
