@@ -1,6 +1,7 @@
 #include "PageExtraction.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "HlvnParser.h"
 #include "OccurrenceTextPool.h"
@@ -11,6 +12,10 @@ namespace {
 
 // The first part of a large page: resolved in well under a millisecond.
 constexpr size_t kFirstPartLinks = 128;
+// Resolved links are kept and let go in chunks of this many.
+constexpr size_t kChunkLinks = 1024;
+// Parts started ahead of the one the walk is in: enough to keep the resolving threads busy.
+constexpr size_t kPartsAhead = 8;
 
 std::optional<StrictUrl> resolveAgainst(const QString &link, const std::optional<StrictUrl> &base)
 {
@@ -36,16 +41,41 @@ PageExtraction::PageExtraction(Input value)
 
 PageExtraction::~PageExtraction()
 {
-    releaseLinkTexts(0, links.size());
+    releaseLinkTexts(0, raw.size());
+    freeLinks(std::move(walked));
+}
+
+quint32 PageExtraction::keepRawText(const QString &text)
+{
+    const quint32 at = quint32(rawTexts.size());
+    rawTexts.append(text);
+    return at;
+}
+
+PageExtraction::Link &PageExtraction::linkAt(size_t n)
+{
+    const size_t chunk = n / kChunkLinks;
+    // Parts resolved at once meet in a chunk at most at their ends: the lock is taken once a chunk.
+    std::lock_guard<std::mutex> lock(chunkLock);
+    if (chunks[chunk].empty())
+        chunks[chunk].resize(std::min(kChunkLinks, raw.size() - chunk * kChunkLinks));
+    return chunks[chunk][n % kChunkLinks];
+}
+
+PageExtraction::Link *PageExtraction::existingLink(size_t n)
+{
+    std::vector<Link> &chunk = chunks[n / kChunkLinks];
+    return chunk.empty() ? nullptr : &chunk[n % kChunkLinks];
 }
 
 void PageExtraction::releaseLinkTexts(size_t begin, size_t end)
 {
     std::vector<quint32> held;
     for (size_t n = begin; n < end; ++n) {
-        if (links[n].holdsLinkTextId) {
-            held.push_back(links[n].linkTextId);
-            links[n].holdsLinkTextId = false;
+        Link *const link = existingLink(n);
+        if (link && link->holdsLinkTextId) {
+            held.push_back(link->linkTextId);
+            link->holdsLinkTextId = false;
         }
     }
     OccurrenceTextPool::linkTexts().releaseMany(held.data(), held.size());
@@ -53,16 +83,37 @@ void PageExtraction::releaseLinkTexts(size_t begin, size_t end)
 
 void PageExtraction::dropLinks(size_t begin, size_t end)
 {
-    end = std::min(end, links.size());
+    end = std::min(end, raw.size());
     releaseLinkTexts(begin, end);
-    for (size_t n = begin; n < end; ++n)
-        links[n] = Link();
+    for (size_t n = begin; n < end; ++n) {
+        if (Link *const link = existingLink(n))
+            *link = Link();
+    }
+}
+
+PageExtraction::LinkChunks PageExtraction::takeWalkedLinks()
+{
+    return std::move(walked);
+}
+
+void PageExtraction::freeLinks(LinkChunks gone)
+{
+    std::vector<quint32> held;
+    for (const std::vector<Link> &chunk : gone) {
+        for (const Link &link : chunk) {
+            if (link.holdsLinkTextId)
+                held.push_back(link.linkTextId);
+        }
+    }
+    OccurrenceTextPool::linkTexts().releaseMany(held.data(), held.size());
 }
 
 void PageExtraction::handOverLinkTextId()
 {
-    if (cursor > 0)
-        links[cursor - 1].holdsLinkTextId = false;
+    if (cursor == 0)
+        return;
+    if (Link *const link = existingLink(cursor - 1))
+        link->holdsLinkTextId = false;
 }
 
 void PageExtraction::setParser(std::unique_ptr<HlvnParser> value)
@@ -77,9 +128,15 @@ std::unique_ptr<HlvnParser> PageExtraction::takeParser()
 
 const PageExtraction::Link *PageExtraction::nextLink()
 {
-    if (cursor >= links.size())
+    if (cursor >= raw.size())
         return nullptr;
-    return &links[cursor++];
+    // Into a new chunk: the one before is walked and may go.
+    if (cursor % kChunkLinks == 0 && cursor > 0 && !chunks[cursor / kChunkLinks - 1].empty())
+        walked.push_back(std::exchange(chunks[cursor / kChunkLinks - 1], {}));
+    const Link *const link = existingLink(cursor);
+    ++cursor;
+    walkAt.store(cursor, std::memory_order_relaxed);
+    return link;
 }
 
 StrictUrl PageExtraction::upADirectory(const StrictUrl &url, bool tolerate, QString *from)
@@ -109,13 +166,13 @@ void PageExtraction::run()
 {
     parse();
     planParts(1);
-    resolvePart(0);
+    resolveUnstartedParts();
 }
 
 void PageExtraction::planParts(size_t count)
 {
     count = std::max<size_t>(count, 1);
-    const size_t total = links.size();
+    const size_t total = raw.size();
     const size_t share = (total + count - 1) / count;
     partEnds.clear();
     size_t at = 0;
@@ -135,6 +192,31 @@ void PageExtraction::planParts(size_t count)
     for (size_t part = 0; part < parts; ++part)
         partDone[part].store(false, std::memory_order_relaxed);
     partsSeenDone = 0;
+    nextPartToStart.store(0, std::memory_order_relaxed);
+}
+
+std::optional<size_t> PageExtraction::claimPartToStart()
+{
+    size_t part = nextPartToStart.load(std::memory_order_relaxed);
+    for (;;) {
+        if (part >= parts)
+            return std::nullopt;
+        if (part > 0) {
+            // The part the walk is in: the first whose end lies beyond the walk's cursor.
+            const size_t at = walkAt.load(std::memory_order_relaxed);
+            const size_t walking = size_t(std::upper_bound(partEnds.begin(), partEnds.end(), at) - partEnds.begin());
+            if (part > walking + kPartsAhead)
+                return std::nullopt;
+        }
+        if (nextPartToStart.compare_exchange_weak(part, part + 1, std::memory_order_relaxed))
+            return part;
+    }
+}
+
+void PageExtraction::resolveUnstartedParts()
+{
+    for (size_t part = nextPartToStart.exchange(parts, std::memory_order_relaxed); part < parts; ++part)
+        resolvePart(part);
 }
 
 void PageExtraction::resolvePart(size_t part)
@@ -182,14 +264,22 @@ void PageExtraction::parse()
     canonicalLink = resolveCanonical(parser.getCanonical(), in.effective);
     baseText = baseUrl->absoluteString();
 
-    links.reserve(static_cast<size_t>(parser.getCollection().size()));
+    raw.reserve(static_cast<size_t>(parser.linkRecordCount()));
     while (const std::optional<QString> href = parser.getNextHref()) {
-        Link link;
-        link.text = *href;
-        link.linkText = parser.getLinkText();
+        RawLink link;
+        link.textAt = keepRawText(*href);
+        link.textSize = quint32(href->size());
+        const QString linkText = parser.getLinkText();
+        link.linkTextAt = keepRawText(linkText);
+        link.linkTextSize = quint32(linkText.size());
         link.nofollow = parser.lastLinkWasNofollow();
-        links.push_back(std::move(link));
+        raw.push_back(link);
     }
+    // The links are kept here from now on.
+    parser.dropLinkRecords();
+    raw.shrink_to_fit();
+    rawTexts.squeeze();
+    chunks.resize((raw.size() + kChunkLinks - 1) / kChunkLinks);
 }
 
 PageExtraction::Canonical PageExtraction::resolveCanonical(QString canonical, const QString &effective)
@@ -222,8 +312,12 @@ void PageExtraction::resolve(size_t begin, size_t end)
 {
     // Links of a page mostly share a host: one string serves them all.
     QString lastHost;
-    for (size_t n = begin; n < end && n < links.size(); ++n) {
-        Link &link = links[n];
+    for (size_t n = begin; n < end && n < raw.size(); ++n) {
+        Link &link = linkAt(n);
+        const RawLink &from = raw[n];
+        link.text = QString(rawTexts.constData() + from.textAt, from.textSize);
+        link.linkText = QString(rawTexts.constData() + from.linkTextAt, from.linkTextSize);
+        link.nofollow = from.nofollow;
         link.linkTextHash = OccurrenceTextPool::hashOf(link.linkText);
         QString &text = link.text;
         if (text == u"./")
@@ -283,8 +377,8 @@ void PageExtraction::resolve(size_t begin, size_t end)
         }
         batched = 0;
     };
-    for (size_t n = begin; n < end && n < links.size(); ++n) {
-        Link &link = links[n];
+    for (size_t n = begin; n < end && n < raw.size(); ++n) {
+        Link &link = *existingLink(n);
         if (!link.url || link.missing || link.holdsLinkTextId)
             continue;
         texts[batched] = &link.linkText;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -66,7 +67,7 @@ public:
     // threads at once: parse reads the links; resolve makes the addresses of links [begin, end).
     void parse();
     void resolve(size_t begin, size_t end);
-    size_t linkCount() const { return links.size(); }
+    size_t linkCount() const { return raw.size(); }
     // After parse: the links are cut into about this many parts, each resolved by resolvePart on any
     // thread and marked done, so that the walk can start on the first parts of a large page while
     // the later ones are still being resolved. The parts are of equal size (the last may be
@@ -75,6 +76,13 @@ public:
     void planParts(size_t parts);
     size_t partCount() const { return parts; }
     void resolvePart(size_t part);
+    // Parts are resolved at most a few ahead of the walk, so that a page of a million links never
+    // holds all of them resolved at once: the next part to start while it is within reach of the
+    // walk, each part answered once (any thread). Part 0 is answered first.
+    std::optional<size_t> claimPartToStart();
+    // Resolves, on the calling thread, every part not started yet: for a walk that must go to the end
+    // at once. No part may be in progress elsewhere.
+    void resolveUnstartedParts();
     // How many links, from the first on, are resolved: as far as the walk may go without waiting.
     // Read by the walking thread only.
     size_t readyLinkCount();
@@ -106,12 +114,29 @@ public:
     // Frees what the links [begin, end) hold, on any thread: a large page's links are freed in
     // slices on several threads at once. The slices must not overlap, and the walk must be done.
     void dropLinks(size_t begin, size_t end);
+    // Resolved links are kept in chunks; the chunks the walk has passed are handed to the walking
+    // thread, to be freed (freeLinks) on any thread while the walk goes on.
+    using LinkChunks = std::vector<std::vector<Link>>;
+    LinkChunks takeWalkedLinks();
+    static void freeLinks(LinkChunks chunks);
 
     // "/../" in a resolved address: resolved once more from the directory before it; with tolerate,
     // a "../" that still climbs above the root is dropped (from receives the address before).
     static StrictUrl upADirectory(const StrictUrl &url, bool tolerate, QString *from = nullptr);
 
 private:
+    // The links as the parser answered them, before they are resolved: their texts in one buffer.
+    struct RawLink {
+        quint32 textAt = 0;
+        quint32 textSize = 0;
+        quint32 linkTextAt = 0;
+        quint32 linkTextSize = 0;
+        bool nofollow = false;
+    };
+    quint32 keepRawText(const QString &text);
+    // The resolved link n, its chunk made on first use (any thread resolving).
+    Link &linkAt(size_t n);
+    Link *existingLink(size_t n);
     // Gives back the pooled link texts the links [begin, end) still hold.
     void releaseLinkTexts(size_t begin, size_t end);
 
@@ -121,8 +146,14 @@ private:
     std::optional<StrictUrl> baseUrl;
     Canonical canonicalLink;
     QString baseText;
-    std::vector<Link> links;
+    std::vector<RawLink> raw;
+    QString rawTexts;
+    LinkChunks chunks;  // chunk c holds links [c * kChunkLinks, (c + 1) * kChunkLinks); empty until made
+    std::mutex chunkLock;  // making a chunk
+    LinkChunks walked;
     size_t cursor = 0;
+    std::atomic<size_t> walkAt{0};  // the cursor, for claimPartToStart
+    std::atomic<size_t> nextPartToStart{0};
     size_t parts = 0;
     std::vector<size_t> partEnds;  // one past the last link of each part
     std::unique_ptr<std::atomic<bool>[]> partDone;

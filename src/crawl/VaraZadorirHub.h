@@ -490,6 +490,7 @@ private:
     void endPendingExtraction(PendingExtraction next, ExtractStep step);
     // Sends a meta-refresh page again under the request slot of its first fetch.
     void resendKeepingSlot(const PendingExtraction &pending);
+    void releaseWalkedLinks(const std::shared_ptr<PageExtraction> &work);
     // Waits for every pending extraction and applies it; the finishes that had arrived are posted again.
     void drainExtractions();
     void updateLivePieChart(quint64 count);

@@ -27,9 +27,11 @@
 namespace {
 
 constexpr quint64 kLowDiscSpace = 786432000ULL;
-// A page's links are resolved in parts of at least this many, on at most this many threads.
+// A page's links are resolved in parts of at least this many, on at most this many threads, in
+// parts of at most kMaxLinksPerPart (a page of a million links is resolved a few parts at a time).
 constexpr size_t kLinksPerPart = 128;
 constexpr size_t kMaxParts = 8;
+constexpr size_t kMaxLinksPerPart = 8192;
 // Threads that parse pages: enough to keep up with the request slots and to resolve a large page in
 // parts without holding up the pages behind it; each more costs a memory arena.
 constexpr int kExtractionThreads = 8;
@@ -55,6 +57,20 @@ std::optional<StrictUrl> urlOf(const QString &text)
 bool pathExtensionHasPdf(const QString &url)
 {
     return VaraZadorirHub::pathExtensionOfUrlText(url).contains(u"pdf", Qt::CaseInsensitive);
+}
+
+// Starts resolving the parts of a parsed page that are within reach of its walk; tell is called as
+// each is done. Parts go ahead of pages still to parse: an earlier page holds up every page behind it.
+void startLinkParts(const std::shared_ptr<PageExtraction> &work, QThreadPool *pool, const std::function<void()> &tell)
+{
+    while (const std::optional<size_t> part = work->claimPartToStart()) {
+        pool->start(
+            [work, tell, part = *part] {
+                work->resolvePart(part);
+                tell();
+            },
+            kPartPriority);
+    }
 }
 
 } // namespace
@@ -186,27 +202,22 @@ void VaraZadorirHub::extractLinks(const Record &page)
             // links are resolved in parts on several threads, and the walk starts on the first part
             // while the later ones are still being resolved.
             const size_t count = work->linkCount();
-            work->planParts(std::clamp<size_t>(count / kLinksPerPart, 1, kMaxParts));
-            const size_t parts = work->partCount();
-            if (parts == 1) {
+            work->planParts(std::clamp<size_t>(count / kLinksPerPart, 1,
+                                               std::max(kMaxParts, count / kMaxLinksPerPart)));
+            // Part 0 is resolved here; the walk starts the parts further on as it goes.
+            const std::optional<size_t> first = work->claimPartToStart();
+            if (work->partCount() == 1) {
                 work->resolvePart(0);
                 ready->store(true, std::memory_order_release);
                 tell();
                 return;
             }
-            // Parts go ahead of pages still to parse: an earlier page holds up every page behind it.
-            for (size_t part = 1; part < parts; ++part) {
-                pool->start(
-                    [work, tell, part] {
-                        work->resolvePart(part);
-                        tell();
-                    },
-                    kPartPriority);
-            }
+            startLinkParts(work, pool, tell);
             // The page's own facts need no link: they may be applied now.
             ready->store(true, std::memory_order_release);
             tell();
-            work->resolvePart(0);
+            if (first)
+                work->resolvePart(*first);
             tell();
         });
         return After::Pending;
@@ -249,6 +260,7 @@ void VaraZadorirHub::applyReadyExtractions()
         }
         const bool over = walkLinks(*walk, budget);
         walk.reset();
+        releaseWalkedLinks(work);
         offerWaitingRecords();
         const std::optional<size_t> still = pendingIndexOf(work);
         if (!still)
@@ -270,6 +282,28 @@ void VaraZadorirHub::applyReadyExtractions()
         endPendingExtraction(std::move(next), step);
     }
     applyingExtractions = false;
+}
+
+void VaraZadorirHub::releaseWalkedLinks(const std::shared_ptr<PageExtraction> &work)
+{
+    if (!extractionPool)
+        return;
+    // The links walked go, off this thread, and ahead of the pages waiting to be parsed: they are what
+    // bounds the memory a huge page takes. The parts the walk now reaches are started.
+    PageExtraction::LinkChunks walked = work->takeWalkedLinks();
+    if (!walked.empty()) {
+        auto gone = std::make_shared<PageExtraction::LinkChunks>(std::move(walked));
+        extractionPool->start([gone] { PageExtraction::freeLinks(std::move(*gone)); }, kPartPriority);
+    }
+    QPointer<VaraZadorirHub> self(this);
+    startLinkParts(work, extractionPool.get(), [self] {
+        QMetaObject::invokeMethod(
+            self.data(), [self] {
+                if (self)
+                    self->applyReadyExtractions();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void VaraZadorirHub::continueApplying()
@@ -348,6 +382,7 @@ void VaraZadorirHub::drainExtractions()
     std::deque<PendingExtraction> all;
     all.swap(pendingExtractions);
     for (PendingExtraction &next : all) {
+        next.work->resolveUnstartedParts();
         ExtractStep step;
         if (next.walk) {
             size_t budget = std::numeric_limits<size_t>::max();

@@ -735,32 +735,10 @@ void HlvnParser::setFastPathForTesting(bool enabled)
     s_fastPath = enabled;
 }
 
-// The list is reserved by the HTML pass, sized from the page, so that it is allocated once.
+// The record lists are reserved by the HTML pass, sized from the page, so that they seldom grow.
 HlvnParser::HlvnParser() = default;
 
-namespace {
-// One emptied link list per thread, its storage kept for the next page's pass (see bigKahunaPass).
-// Lists larger than this many records are let go, so what is kept does not grow with the pages seen.
-constexpr qsizetype kKeptCollectionLimit = 2048;
-// Set when the thread's kept list is destroyed, so that a parser outliving it (one destroyed at thread
-// or program exit) lets its own list go.
-thread_local bool t_keptCollectionGone = false;
-struct KeptCollection {
-    QList<HlvnParser::LinkRecord> list;
-    ~KeptCollection() { t_keptCollectionGone = true; }
-};
-thread_local KeptCollection t_kept;
-}  // namespace
-
-HlvnParser::~HlvnParser()
-{
-    // A list no caller shares is emptied in place and kept; a shared one would copy on clear().
-    if (!t_keptCollectionGone && m_collection.capacity() > 0 && m_collection.capacity() <= kKeptCollectionLimit
-        && m_collection.isDetached() && t_kept.list.capacity() < m_collection.capacity()) {
-        m_collection.clear();
-        t_kept.list.swap(m_collection);
-    }
-}
+HlvnParser::~HlvnParser() = default;
 
 // ---------------------------------------------------------------------------------------------------
 // Construction
@@ -1343,12 +1321,60 @@ void HlvnParser::addHeadingToCollection(const QString &heading, qint32 level)
     m_headingCollection->append(QString(qMax(0, level - 1), u'\t') + text);
 }
 
+HlvnParser::TextSpan HlvnParser::packText(const std::optional<QString> &text)
+{
+    if (!text)
+        return {};
+    const TextSpan span{quint32(m_recordTexts.size()), quint32(text->size())};
+    m_recordTexts.append(*text);
+    return span;
+}
+
+QString HlvnParser::unpackText(TextSpan span) const
+{
+    if (span.size == TextSpan::kAbsent)
+        return QString();
+    return QString(m_recordTexts.constData() + span.at, span.size);
+}
+
 void HlvnParser::underlineData()
 {
-    m_currentDictionary.nofollow = m_nofollow;
+    PackedRecord record;
+    record.firstUrl = quint32(m_urlSpans.size());
+    record.urlCount = quint32(m_currentDictionary.urlArray.size());
+    for (const QString &url : std::as_const(m_currentDictionary.urlArray))
+        m_urlSpans.push_back(packText(url));
+    record.linkText = packText(m_currentDictionary.linkText);
+    record.altText = packText(m_currentDictionary.altText);
+    record.nofollow = m_nofollow;
     m_nofollow = false;
-    m_collection.append(std::move(m_currentDictionary));
+    m_records.push_back(record);
     m_currentDictionary = LinkRecord();
+}
+
+QList<HlvnParser::LinkRecord> HlvnParser::getCollection() const
+{
+    QList<LinkRecord> out;
+    out.reserve(qsizetype(m_records.size()));
+    for (const PackedRecord &packed : m_records) {
+        LinkRecord record;
+        for (quint32 n = 0; n < packed.urlCount; ++n)
+            record.urlArray.append(unpackText(m_urlSpans[packed.firstUrl + n]));
+        if (packed.linkText.size != TextSpan::kAbsent)
+            record.linkText = unpackText(packed.linkText);
+        if (packed.altText.size != TextSpan::kAbsent)
+            record.altText = unpackText(packed.altText);
+        record.nofollow = packed.nofollow;
+        out.append(std::move(record));
+    }
+    return out;
+}
+
+void HlvnParser::dropLinkRecords()
+{
+    m_records = {};
+    m_urlSpans = {};
+    m_recordTexts = QString();
 }
 
 std::optional<QString> HlvnParser::getNextHref()
@@ -1364,10 +1390,12 @@ std::optional<QString> HlvnParser::getNextHref()
         }
         return std::nullopt;
     }
-    while (m_cursor < m_collection.size()) {
-        const LinkRecord &record = m_collection.at(m_cursor);
-        if (m_subCursor < record.urlArray.size()) {
-            QString url = record.urlArray.at(m_subCursor++);
+    while (m_cursor < linkRecordCount()) {
+        const PackedRecord &record = m_records[size_t(m_cursor)];
+        if (quint32(m_subCursor) < record.urlCount) {
+            const TextSpan span = m_urlSpans[record.firstUrl + quint32(m_subCursor++)];
+            const QChar *const url = m_recordTexts.constData() + span.at;
+            qsizetype a = 0, b = span.size;
             if (!m_trimLinks) {
                 // Read once per walk: absent or YES trims quotes and spaces, NO keeps the URL as stored.
                 UserDefaults &defaults = UserDefaults::standard();
@@ -1376,15 +1404,12 @@ std::optional<QString> HlvnParser::getNextHref()
             }
             if (*m_trimLinks) {
                 auto trimmable = [](QChar c) { return c == u'\'' || c == u'"' || c == u' '; };
-                qsizetype a = 0, b = url.size();
                 while (a < b && trimmable(url[a]))
                     ++a;
                 while (b > a && trimmable(url[b - 1]))
                     --b;
-                if (a > 0 || b < url.size())
-                    url = url.mid(a, b - a);
             }
-            return url;
+            return QString(url + a, b - a);
         }
         ++m_cursor;
         m_subCursor = 0;
@@ -1394,21 +1419,21 @@ std::optional<QString> HlvnParser::getNextHref()
 
 QString HlvnParser::getLinkText() const
 {
-    if (m_plaintextMode || m_xmlMode || m_cursor < 0 || m_cursor >= m_collection.size())
+    if (m_plaintextMode || m_xmlMode || m_cursor < 0 || m_cursor >= linkRecordCount())
         return QString(QLatin1String(""));
-    const LinkRecord &record = m_collection.at(m_cursor);
-    if (record.linkText && !record.linkText->isEmpty())
-        return *record.linkText;
-    if (record.altText && !record.altText->isEmpty())
-        return QStringLiteral("[alt]: ") + *record.altText;
+    const PackedRecord &record = m_records[size_t(m_cursor)];
+    if (record.linkText.size != TextSpan::kAbsent && record.linkText.size > 0)
+        return unpackText(record.linkText);
+    if (record.altText.size != TextSpan::kAbsent && record.altText.size > 0)
+        return QStringLiteral("[alt]: ") + unpackText(record.altText);
     return QString(QLatin1String(""));
 }
 
 bool HlvnParser::lastLinkWasNofollow() const
 {
-    if (m_plaintextMode || m_xmlMode || m_cursor < 0 || m_cursor >= m_collection.size())
+    if (m_plaintextMode || m_xmlMode || m_cursor < 0 || m_cursor >= linkRecordCount())
         return false;
-    return m_collection.at(m_cursor).nofollow;
+    return m_records[size_t(m_cursor)].nofollow;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1422,10 +1447,10 @@ void HlvnParser::bigKahunaPass()
     m_linkedFiles = defaults.boolForKey(QStringLiteral("linkedFiles"));
     m_formActions = defaults.boolForKey(QStringLiteral("formActions"));
     // Room for about one link record per 256 bytes (documentation pages hold one per 300), so that the
-    // list seldom grows while the pass fills it.
-    if (!t_keptCollectionGone && m_collection.isEmpty() && m_collection.capacity() == 0 && t_kept.list.isDetached())
-        m_collection.swap(t_kept.list);
-    m_collection.reserve(qMax<qsizetype>(100, qsizetype(m_l / 256)));
+    // lists seldom grow while the pass fills them.
+    const size_t expected = size_t(qMax<qint64>(100, m_l / 256));
+    m_records.reserve(expected);
+    m_urlSpans.reserve(expected);
     // The pass state (ten value buffers, about 10 KB) is kept per thread for the next page: allocating
     // and freeing it for every page made the allocator merge and split free blocks each time. One is kept
     // per thread at most; it is taken out while in use. Made again by default-initialisation, so the

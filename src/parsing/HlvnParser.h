@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class HlvnXmlTag;
 class PageTextChecks;
@@ -95,8 +96,12 @@ public:
     virtual std::optional<QString> getNextHref();
     virtual QString getLinkText() const;
     virtual bool lastLinkWasNofollow() const;
-    // The closed link records, in the order the pass closed them.
-    const QList<LinkRecord> &getCollection() const { return m_collection; }
+    // The closed link records, in the order the pass closed them (made on each call from the packed
+    // records below).
+    QList<LinkRecord> getCollection() const;
+    qsizetype linkRecordCount() const { return qsizetype(m_records.size()); }
+    // Once the links were read: frees the records; the iterator answers nothing more.
+    void dropLinkRecords();
 
     // Text checks of the page text (getTextContent): spelling and grammar share one cursor.
     qint64 getSpellingCount(const void *sender = nullptr);
@@ -186,7 +191,25 @@ protected:
     qint64 m_wordCount = 0;
     std::optional<QString> m_metaRefreshURL;
 
-    QList<LinkRecord> m_collection;
+    // Closed link records, packed: their texts in one buffer, so that a page of a million links costs
+    // a few large allocations rather than several small ones per link.
+    struct TextSpan {
+        quint32 at = 0;
+        quint32 size = kAbsent;
+        static constexpr quint32 kAbsent = 0xffffffffu;
+    };
+    struct PackedRecord {
+        quint32 firstUrl = 0;  // into m_urlSpans
+        quint32 urlCount = 0;
+        TextSpan linkText;
+        TextSpan altText;
+        bool nofollow = false;
+    };
+    TextSpan packText(const std::optional<QString> &text);
+    QString unpackText(TextSpan span) const;
+    std::vector<PackedRecord> m_records;
+    std::vector<TextSpan> m_urlSpans;
+    QString m_recordTexts;
     std::optional<QStringList> m_headingCollection;
     LinkRecord m_currentDictionary;
     qint32 m_cursor = 0;
