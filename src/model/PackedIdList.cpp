@@ -12,15 +12,18 @@ PackedIdList::~PackedIdList()
 }
 
 PackedIdList::PackedIdList(const PackedIdList &other)
-    : used(other.used), count(other.count), runs(other.runs), lastId(other.lastId), lastRunAt(other.lastRunAt)
+    : count(other.count), runs(other.runs), lastId(other.lastId), lastRunAt(other.lastRunAt)
 {
     if (!other.capacity) {
         store = other.store;
+        used = other.used;
         return;
     }
-    // The copy is made tight: marks right behind the coded runs.
+    // The copy is made tight: marks right behind the coded runs. Its own used stays 0 until the
+    // block is there, as resize carries that many bytes over from store.local.
     const quint32 marks = storedMarks() * kMarkBytes;
-    resize(used + marks);
+    resize(other.used + marks);
+    used = other.used;
     std::memcpy(data(), other.store.heap, used);
     if (marks)
         std::memcpy(store.heap + capacity - marks, other.store.heap + other.capacity - marks, marks);
