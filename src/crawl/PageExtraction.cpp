@@ -265,6 +265,8 @@ void PageExtraction::parse()
         while (const std::optional<QString> href = parser.getNextHref())
             links.addLink(*href, parser.getLinkText(), parser.lastLinkWasNofollow());
     }
+    // Nothing reads the page's bytes from now on: they need not wait for the walk.
+    parser.dropPageBytes();
     chunks.resize((linkCount() + kChunkLinks - 1) / kChunkLinks);
 }
 

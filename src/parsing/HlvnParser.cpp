@@ -985,9 +985,14 @@ void HlvnParser::reset()
     m_wordCount = 0;
 }
 
+void HlvnParser::dropPageBytes()
+{
+    m_data = QByteArray();
+}
+
 bool HlvnParser::getNextByte()
 {
-    if (m_counter == m_l)
+    if (m_counter >= m_data.size())
         return false;
     m_aBuffer = static_cast<unsigned char>(m_data.constData()[m_counter]);
     ++m_counter;
@@ -2652,8 +2657,10 @@ void HlvnParser::bodyPass(PassState &s)
 
     m_textContent = unescapedStringFromBuffer(text, qint32(qMin<qint64>(textCount, INT32_MAX)), true, m_useEncoding,
                                               textCut);
-    // The buffer itself becomes the raw text: no second copy.
+    // The buffer itself becomes the raw text: no second copy. It was sized for the whole page; the
+    // room the text did not take goes back (shrunk in place).
     textBuffer.truncate(textCount);
+    textBuffer.squeeze();
     m_textContentAsData = std::move(textBuffer);
 }
 

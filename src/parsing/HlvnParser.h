@@ -74,6 +74,9 @@ public:
     void setXMLMode() { m_xmlMode = true; }
     // Rewinds the byte cursor and zeroes the word count.
     void reset();
+    // Once every link was read: the page's bytes go (the URL-list readers read nothing more);
+    // getLength still answers their count.
+    void dropPageBytes();
 
     // Page facts of the HTML pass.
     std::optional<QString> getTitle() const { return m_metatitle; }  // nullopt when the pass did not run
