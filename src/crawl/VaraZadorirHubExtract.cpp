@@ -31,7 +31,7 @@ constexpr quint64 kLowDiscSpace = 786432000ULL;
 // parts of at most kMaxLinksPerPart (a page of a million links is resolved a few parts at a time).
 constexpr size_t kLinksPerPart = 128;
 constexpr size_t kMaxParts = 8;
-constexpr size_t kMaxLinksPerPart = 8192;
+constexpr size_t kMaxLinksPerPart = 2048;
 // Threads that parse pages: enough to keep up with the request slots and to resolve a large page in
 // parts without holding up the pages behind it; each more costs a memory arena.
 constexpr int kExtractionThreads = 8;
