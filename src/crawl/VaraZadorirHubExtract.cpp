@@ -23,6 +23,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <malloc.h>
+#include <mutex>
 
 namespace {
 
@@ -52,6 +54,22 @@ std::optional<StrictUrl> urlOf(const QString &text)
     if (std::optional<StrictUrl> url = StrictUrl::parse(text))
         return url;
     return StrictUrl::parse(URLEncoding::encodedURLString(text));
+}
+
+// The C library raises its mmap threshold to the size of any large block freed (up to 32 MB): after
+// one huge page, blocks of megabytes come out of the extraction threads' arenas, and what is freed in
+// each arena stays resident there. Fixed thresholds keep a block of a megabyte or more mapped on its
+// own, given back when freed, and an arena keeps at most a few megabytes free at its end. Set once,
+// for the whole process: pages smaller than a megabyte are allocated as before.
+void fixAllocatorThresholds()
+{
+#ifdef M_MMAP_THRESHOLD
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    });
+#endif
 }
 
 bool pathExtensionHasPdf(const QString &url)
@@ -178,6 +196,7 @@ void VaraZadorirHub::extractLinks(const Record &page)
         }
 
         if (!extractionPool) {
+            fixAllocatorThresholds();
             extractionPool = std::make_unique<QThreadPool>();
             extractionPool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kExtractionThreads));
             // A short-lived pool thread would be made again for nearly every page.
