@@ -14,8 +14,6 @@ namespace {
 constexpr size_t kFirstPartLinks = 128;
 // Resolved links are kept and let go in chunks of this many.
 constexpr size_t kChunkLinks = 1024;
-// Parts started ahead of the one the walk is in: enough to keep the resolving threads busy.
-constexpr size_t kPartsAhead = 8;
 
 std::optional<StrictUrl> resolveAgainst(const QString &link, const std::optional<StrictUrl> &base)
 {

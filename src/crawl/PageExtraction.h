@@ -77,9 +77,11 @@ public:
     void planParts(size_t parts);
     size_t partCount() const { return parts; }
     void resolvePart(size_t part);
-    // Parts are resolved at most a few ahead of the walk, so that a page of a million links never
-    // holds all of them resolved at once: the next part to start while it is within reach of the
-    // walk, each part answered once (any thread). Part 0 is answered first.
+    // Parts are resolved at most kPartsAhead ahead of the part the walk is in, so that a page of a
+    // million links never holds all of them resolved at once: the next part to start while it is
+    // within reach of the walk, each part answered once (any thread). Part 0 is answered first.
+    // Eight parts ahead keep the resolving threads busy.
+    static constexpr size_t kPartsAhead = 8;
     std::optional<size_t> claimPartToStart();
     // Resolves, on the calling thread, every part not started yet: for a walk that must go to the end
     // at once. No part may be in progress elsewhere.
