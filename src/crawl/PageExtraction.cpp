@@ -14,8 +14,6 @@ namespace {
 constexpr size_t kFirstPartLinks = 128;
 // Resolved links are kept and let go in chunks of this many.
 constexpr size_t kChunkLinks = 1024;
-// Parts started ahead of the one the walk is in: enough to keep the resolving threads busy.
-constexpr size_t kPartsAhead = 8;
 
 std::optional<StrictUrl> resolveAgainst(const QString &link, const std::optional<StrictUrl> &base)
 {
@@ -41,15 +39,8 @@ PageExtraction::PageExtraction(Input value)
 
 PageExtraction::~PageExtraction()
 {
-    releaseLinkTexts(0, raw.size());
+    releaseLinkTexts(0, linkCount());
     freeLinks(std::move(walked));
-}
-
-quint32 PageExtraction::keepRawText(const QString &text)
-{
-    const quint32 at = quint32(rawTexts.size());
-    rawTexts.append(text);
-    return at;
 }
 
 PageExtraction::Link &PageExtraction::linkAt(size_t n)
@@ -58,7 +49,7 @@ PageExtraction::Link &PageExtraction::linkAt(size_t n)
     // Parts resolved at once meet in a chunk at most at their ends: the lock is taken once a chunk.
     std::lock_guard<std::mutex> lock(chunkLock);
     if (chunks[chunk].empty())
-        chunks[chunk].resize(std::min(kChunkLinks, raw.size() - chunk * kChunkLinks));
+        chunks[chunk].resize(std::min(kChunkLinks, linkCount() - chunk * kChunkLinks));
     return chunks[chunk][n % kChunkLinks];
 }
 
@@ -83,7 +74,7 @@ void PageExtraction::releaseLinkTexts(size_t begin, size_t end)
 
 void PageExtraction::dropLinks(size_t begin, size_t end)
 {
-    end = std::min(end, raw.size());
+    end = std::min(end, linkCount());
     releaseLinkTexts(begin, end);
     for (size_t n = begin; n < end; ++n) {
         if (Link *const link = existingLink(n))
@@ -128,7 +119,7 @@ std::unique_ptr<HlvnParser> PageExtraction::takeParser()
 
 const PageExtraction::Link *PageExtraction::nextLink()
 {
-    if (cursor >= raw.size())
+    if (cursor >= linkCount())
         return nullptr;
     // Into a new chunk: the one before is walked and may go.
     if (cursor % kChunkLinks == 0 && cursor > 0 && !chunks[cursor / kChunkLinks - 1].empty())
@@ -172,7 +163,7 @@ void PageExtraction::run()
 void PageExtraction::planParts(size_t count)
 {
     count = std::max<size_t>(count, 1);
-    const size_t total = raw.size();
+    const size_t total = linkCount();
     const size_t share = (total + count - 1) / count;
     partEnds.clear();
     size_t at = 0;
@@ -264,22 +255,17 @@ void PageExtraction::parse()
     canonicalLink = resolveCanonical(parser.getCanonical(), in.effective);
     baseText = baseUrl->absoluteString();
 
-    raw.reserve(static_cast<size_t>(parser.linkRecordCount()));
-    while (const std::optional<QString> href = parser.getNextHref()) {
-        RawLink link;
-        link.textAt = keepRawText(*href);
-        link.textSize = quint32(href->size());
-        const QString linkText = parser.getLinkText();
-        link.linkTextAt = keepRawText(linkText);
-        link.linkTextSize = quint32(linkText.size());
-        link.nofollow = parser.lastLinkWasNofollow();
-        raw.push_back(link);
+    // The parser's records are taken over rather than copied: a page of a million links would hold
+    // both at once.
+    if (std::optional<LinkRecordList> records = parser.takeLinkRecords()) {
+        links = std::move(*records);
+    } else {
+        while (const std::optional<QString> href = parser.getNextHref())
+            links.addLink(*href, parser.getLinkText(), parser.lastLinkWasNofollow());
     }
-    // The links are kept here from now on.
-    parser.dropLinkRecords();
-    raw.shrink_to_fit();
-    rawTexts.squeeze();
-    chunks.resize((raw.size() + kChunkLinks - 1) / kChunkLinks);
+    // Nothing reads the page's bytes from now on: they need not wait for the walk.
+    parser.dropPageBytes();
+    chunks.resize((linkCount() + kChunkLinks - 1) / kChunkLinks);
 }
 
 PageExtraction::Canonical PageExtraction::resolveCanonical(QString canonical, const QString &effective)
@@ -312,12 +298,14 @@ void PageExtraction::resolve(size_t begin, size_t end)
 {
     // Links of a page mostly share a host: one string serves them all.
     QString lastHost;
-    for (size_t n = begin; n < end && n < raw.size(); ++n) {
+    end = std::min(end, linkCount());
+    size_t record = begin < end ? links.recordOfUrl(begin) : 0;
+    for (size_t n = begin; n < end; ++n) {
         Link &link = linkAt(n);
-        const RawLink &from = raw[n];
-        link.text = QString(rawTexts.constData() + from.textAt, from.textSize);
-        link.linkText = QString(rawTexts.constData() + from.linkTextAt, from.linkTextSize);
-        link.nofollow = from.nofollow;
+        record = links.recordOfUrl(n, record);
+        link.text = links.url(n).toString();
+        link.linkText = links.iteratorText(record);
+        link.nofollow = links.nofollow(record);
         link.linkTextHash = OccurrenceTextPool::hashOf(link.linkText);
         QString &text = link.text;
         if (text == u"./")
@@ -377,7 +365,7 @@ void PageExtraction::resolve(size_t begin, size_t end)
         }
         batched = 0;
     };
-    for (size_t n = begin; n < end && n < raw.size(); ++n) {
+    for (size_t n = begin; n < end; ++n) {
         Link &link = *existingLink(n);
         if (!link.url || link.missing || link.holdsLinkTextId)
             continue;

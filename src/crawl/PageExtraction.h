@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinkRecordList.h"
 #include "StrictUrl.h"
 #include "TextEncoding.h"
 
@@ -67,7 +68,7 @@ public:
     // threads at once: parse reads the links; resolve makes the addresses of links [begin, end).
     void parse();
     void resolve(size_t begin, size_t end);
-    size_t linkCount() const { return raw.size(); }
+    size_t linkCount() const { return links.urlCount(); }
     // After parse: the links are cut into about this many parts, each resolved by resolvePart on any
     // thread and marked done, so that the walk can start on the first parts of a large page while
     // the later ones are still being resolved. The parts are of equal size (the last may be
@@ -76,9 +77,11 @@ public:
     void planParts(size_t parts);
     size_t partCount() const { return parts; }
     void resolvePart(size_t part);
-    // Parts are resolved at most a few ahead of the walk, so that a page of a million links never
-    // holds all of them resolved at once: the next part to start while it is within reach of the
-    // walk, each part answered once (any thread). Part 0 is answered first.
+    // Parts are resolved at most kPartsAhead ahead of the part the walk is in, so that a page of a
+    // million links never holds all of them resolved at once: the next part to start while it is
+    // within reach of the walk, each part answered once (any thread). Part 0 is answered first.
+    // Eight parts ahead keep the resolving threads busy.
+    static constexpr size_t kPartsAhead = 8;
     std::optional<size_t> claimPartToStart();
     // Resolves, on the calling thread, every part not started yet: for a walk that must go to the end
     // at once. No part may be in progress elsewhere.
@@ -125,15 +128,6 @@ public:
     static StrictUrl upADirectory(const StrictUrl &url, bool tolerate, QString *from = nullptr);
 
 private:
-    // The links as the parser answered them, before they are resolved: their texts in one buffer.
-    struct RawLink {
-        quint32 textAt = 0;
-        quint32 textSize = 0;
-        quint32 linkTextAt = 0;
-        quint32 linkTextSize = 0;
-        bool nofollow = false;
-    };
-    quint32 keepRawText(const QString &text);
     // The resolved link n, its chunk made on first use (any thread resolving).
     Link &linkAt(size_t n);
     Link *existingLink(size_t n);
@@ -146,8 +140,9 @@ private:
     std::optional<StrictUrl> baseUrl;
     Canonical canonicalLink;
     QString baseText;
-    std::vector<RawLink> raw;
-    QString rawTexts;
+    // The links as the parser answered them, packed until resolved: the parser's own records when
+    // it hands them over, else read through its link iterator.
+    LinkRecordList links;
     LinkChunks chunks;  // chunk c holds links [c * kChunkLinks, (c + 1) * kChunkLinks); empty until made
     std::mutex chunkLock;  // making a chunk
     LinkChunks walked;

@@ -23,6 +23,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <malloc.h>
+#include <mutex>
 
 namespace {
 
@@ -31,7 +33,7 @@ constexpr quint64 kLowDiscSpace = 786432000ULL;
 // parts of at most kMaxLinksPerPart (a page of a million links is resolved a few parts at a time).
 constexpr size_t kLinksPerPart = 128;
 constexpr size_t kMaxParts = 8;
-constexpr size_t kMaxLinksPerPart = 8192;
+constexpr size_t kMaxLinksPerPart = 2048;
 // Threads that parse pages: enough to keep up with the request slots and to resolve a large page in
 // parts without holding up the pages behind it; each more costs a memory arena.
 constexpr int kExtractionThreads = 8;
@@ -52,6 +54,22 @@ std::optional<StrictUrl> urlOf(const QString &text)
     if (std::optional<StrictUrl> url = StrictUrl::parse(text))
         return url;
     return StrictUrl::parse(URLEncoding::encodedURLString(text));
+}
+
+// The C library raises its mmap threshold to the size of any large block freed (up to 32 MB): after
+// one huge page, blocks of megabytes come out of the extraction threads' arenas, and what is freed in
+// each arena stays resident there. Fixed thresholds keep a block of a megabyte or more mapped on its
+// own, given back when freed, and an arena keeps at most a few megabytes free at its end. Set once,
+// for the whole process: pages smaller than a megabyte are allocated as before.
+void fixAllocatorThresholds()
+{
+#ifdef M_MMAP_THRESHOLD
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    });
+#endif
 }
 
 bool pathExtensionHasPdf(const QString &url)
@@ -178,6 +196,7 @@ void VaraZadorirHub::extractLinks(const Record &page)
         }
 
         if (!extractionPool) {
+            fixAllocatorThresholds();
             extractionPool = std::make_unique<QThreadPool>();
             extractionPool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kExtractionThreads));
             // A short-lived pool thread would be made again for nearly every page.

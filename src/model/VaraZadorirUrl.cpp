@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "TextEncoding.h"
 #include "URLEncoding.h"
+#include "VaraZadorirUrlFetchState.h"
 #include "VaraZadorirUrlOccurrenceLists.h"
 #include "VaraZadorirUrlOwner.h"
 #include "WorkFolder.h"
@@ -94,13 +95,6 @@ struct VaraZadorirUrl::PageFacts {
             return QString(u""_qs);
         return OccurrenceTextPool::pageNames().text(titleId);
     }
-};
-
-struct VaraZadorirUrl::FetchState {
-    std::optional<QByteArray> data;
-    std::optional<QByteArray> cacheData;
-    std::shared_ptr<QNetworkRequest> runJS;
-    std::shared_ptr<WebThumbGetter> WTG;
 };
 
 namespace {

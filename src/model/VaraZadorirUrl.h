@@ -469,6 +469,9 @@ public:
     static constexpr qint64 maxHtmlContentLength = 4194304;
     // Body sizes above this are logged as they grow.
     static constexpr qint64 largeBodyLogBytes = 1000000;
+    // A body announced at least this large is received into a buffer of its announced size: grown
+    // step by step, the buffer of a 20 MB page ends up half as large again as the page.
+    static constexpr qint64 bodyReservedFromBytes = 1048576;
 
     // Puts the text in front of the current status ("%@ < %@"), or sets it when there is none.
     // None changes nothing.

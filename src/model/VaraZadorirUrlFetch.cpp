@@ -392,6 +392,13 @@ void VaraZadorirUrl::connectionDidReceiveResponse(myNSURLConnection *connection,
     if (getIsImage())
         setFileSizeCompressed(hasContentLength ? clampToInt(leadingInteger(headerText(response, "Content-Length"))) : 0);
     contentlengthunavailable = !hasContentLength;
+    const qint64 announced = response.contentLength();
+    if (fetchState || announced >= bodyReservedFromBytes) {
+        if (!fetchState)
+            fetchState = std::make_unique<FetchState>();
+        // No more than any body may hold: a server may announce what it never sends.
+        fetchState->announcedBytes = std::min(announced, myNSURLConnection::defaultMaxBodyBytes);
+    }
 
     if (isInternal() && owner && owner->shouldLogModifiedDate() && hasHeaderFields &&
         response.hasHeader("Last-Modified"))
@@ -514,8 +521,11 @@ void VaraZadorirUrl::connectionDidReceiveData(myNSURLConnection *connection, con
     try {
         if (!fetchState)
             fetchState = std::make_unique<FetchState>();
-        if (!fetchState->data)
+        if (!fetchState->data) {
             fetchState->data = QByteArray();
+            if (fetchState->announcedBytes > chunk.size())
+                fetchState->data->reserve(fetchState->announcedBytes);
+        }
         fetchState->data->append(chunk);
     } catch (const std::bad_alloc &) {
         hsLog(1, QStringLiteral("**** failed to add data for %1").arg(loggable(getActualLinkUrl())));

@@ -29,6 +29,8 @@ public:
     QString getLinkText() const override;
     // PDF links are never nofollow.
     bool lastLinkWasNofollow() const override { return false; }
+    // The links are read through the iterator only.
+    std::optional<LinkRecordList> takeLinkRecords() override { return std::nullopt; }
 
     // Every link found, in document order, parallel lists.
     const QStringList &getLinkCollection() const { return m_linkCollection; }

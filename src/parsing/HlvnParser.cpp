@@ -985,9 +985,14 @@ void HlvnParser::reset()
     m_wordCount = 0;
 }
 
+void HlvnParser::dropPageBytes()
+{
+    m_data = QByteArray();
+}
+
 bool HlvnParser::getNextByte()
 {
-    if (m_counter == m_l)
+    if (m_counter >= m_data.size())
         return false;
     m_aBuffer = static_cast<unsigned char>(m_data.constData()[m_counter]);
     ++m_counter;
@@ -1321,60 +1326,52 @@ void HlvnParser::addHeadingToCollection(const QString &heading, qint32 level)
     m_headingCollection->append(QString(qMax(0, level - 1), u'\t') + text);
 }
 
-HlvnParser::TextSpan HlvnParser::packText(const std::optional<QString> &text)
-{
-    if (!text)
-        return {};
-    const TextSpan span{quint32(m_recordTexts.size()), quint32(text->size())};
-    m_recordTexts.append(*text);
-    return span;
-}
-
-QString HlvnParser::unpackText(TextSpan span) const
-{
-    if (span.size == TextSpan::kAbsent)
-        return QString();
-    return QString(m_recordTexts.constData() + span.at, span.size);
-}
-
 void HlvnParser::underlineData()
 {
-    PackedRecord record;
-    record.firstUrl = quint32(m_urlSpans.size());
-    record.urlCount = quint32(m_currentDictionary.urlArray.size());
-    for (const QString &url : std::as_const(m_currentDictionary.urlArray))
-        m_urlSpans.push_back(packText(url));
-    record.linkText = packText(m_currentDictionary.linkText);
-    record.altText = packText(m_currentDictionary.altText);
-    record.nofollow = m_nofollow;
+    m_records.add(m_currentDictionary.urlArray, m_currentDictionary.linkText, m_currentDictionary.altText, m_nofollow);
     m_nofollow = false;
-    m_records.push_back(record);
     m_currentDictionary = LinkRecord();
 }
 
 QList<HlvnParser::LinkRecord> HlvnParser::getCollection() const
 {
     QList<LinkRecord> out;
-    out.reserve(qsizetype(m_records.size()));
-    for (const PackedRecord &packed : m_records) {
+    out.reserve(qsizetype(m_records.recordCount()));
+    for (size_t n = 0; n < m_records.recordCount(); ++n) {
         LinkRecord record;
-        for (quint32 n = 0; n < packed.urlCount; ++n)
-            record.urlArray.append(unpackText(m_urlSpans[packed.firstUrl + n]));
-        if (packed.linkText.size != TextSpan::kAbsent)
-            record.linkText = unpackText(packed.linkText);
-        if (packed.altText.size != TextSpan::kAbsent)
-            record.altText = unpackText(packed.altText);
-        record.nofollow = packed.nofollow;
+        const size_t first = m_records.firstUrlOf(n);
+        for (size_t url = first; url < first + m_records.urlCountOf(n); ++url)
+            record.urlArray.append(m_records.storedUrl(url).toString());
+        record.linkText = m_records.linkText(n);
+        record.altText = m_records.altText(n);
+        record.nofollow = m_records.nofollow(n);
         out.append(std::move(record));
     }
     return out;
 }
 
-void HlvnParser::dropLinkRecords()
+bool HlvnParser::trimsLinkUrls()
 {
-    m_records = {};
-    m_urlSpans = {};
-    m_recordTexts = QString();
+    if (!m_trimLinks) {
+        // Read once per walk: absent or YES trims quotes and spaces, NO keeps the URL as stored.
+        UserDefaults &defaults = UserDefaults::standard();
+        const QString key = QStringLiteral("trimWhitespace");
+        m_trimLinks = !defaults.objectExists(key) || defaults.boolForKey(key);
+        m_records.setTrimsUrls(*m_trimLinks);
+    }
+    return *m_trimLinks;
+}
+
+std::optional<LinkRecordList> HlvnParser::takeLinkRecords()
+{
+    if (m_xmlMode || m_plaintextMode || m_metaRefreshURL)
+        return std::nullopt;
+    trimsLinkUrls();
+    std::optional<LinkRecordList> out(std::move(m_records));
+    m_records = LinkRecordList();
+    m_cursor = 0;
+    m_subCursor = 0;
+    return out;
 }
 
 std::optional<QString> HlvnParser::getNextHref()
@@ -1391,25 +1388,9 @@ std::optional<QString> HlvnParser::getNextHref()
         return std::nullopt;
     }
     while (m_cursor < linkRecordCount()) {
-        const PackedRecord &record = m_records[size_t(m_cursor)];
-        if (quint32(m_subCursor) < record.urlCount) {
-            const TextSpan span = m_urlSpans[record.firstUrl + quint32(m_subCursor++)];
-            const QChar *const url = m_recordTexts.constData() + span.at;
-            qsizetype a = 0, b = span.size;
-            if (!m_trimLinks) {
-                // Read once per walk: absent or YES trims quotes and spaces, NO keeps the URL as stored.
-                UserDefaults &defaults = UserDefaults::standard();
-                const QString key = QStringLiteral("trimWhitespace");
-                m_trimLinks = !defaults.objectExists(key) || defaults.boolForKey(key);
-            }
-            if (*m_trimLinks) {
-                auto trimmable = [](QChar c) { return c == u'\'' || c == u'"' || c == u' '; };
-                while (a < b && trimmable(url[a]))
-                    ++a;
-                while (b > a && trimmable(url[b - 1]))
-                    --b;
-            }
-            return QString(url + a, b - a);
+        if (quint32(m_subCursor) < m_records.urlCountOf(size_t(m_cursor))) {
+            trimsLinkUrls();
+            return m_records.url(m_records.firstUrlOf(size_t(m_cursor)) + size_t(m_subCursor++)).toString();
         }
         ++m_cursor;
         m_subCursor = 0;
@@ -1421,19 +1402,14 @@ QString HlvnParser::getLinkText() const
 {
     if (m_plaintextMode || m_xmlMode || m_cursor < 0 || m_cursor >= linkRecordCount())
         return QString(QLatin1String(""));
-    const PackedRecord &record = m_records[size_t(m_cursor)];
-    if (record.linkText.size != TextSpan::kAbsent && record.linkText.size > 0)
-        return unpackText(record.linkText);
-    if (record.altText.size != TextSpan::kAbsent && record.altText.size > 0)
-        return QStringLiteral("[alt]: ") + unpackText(record.altText);
-    return QString(QLatin1String(""));
+    return m_records.iteratorText(size_t(m_cursor));
 }
 
 bool HlvnParser::lastLinkWasNofollow() const
 {
     if (m_plaintextMode || m_xmlMode || m_cursor < 0 || m_cursor >= linkRecordCount())
         return false;
-    return m_records[size_t(m_cursor)].nofollow;
+    return m_records.nofollow(size_t(m_cursor));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1448,9 +1424,7 @@ void HlvnParser::bigKahunaPass()
     m_formActions = defaults.boolForKey(QStringLiteral("formActions"));
     // Room for about one link record per 256 bytes (documentation pages hold one per 300), so that the
     // lists seldom grow while the pass fills them.
-    const size_t expected = size_t(qMax<qint64>(100, m_l / 256));
-    m_records.reserve(expected);
-    m_urlSpans.reserve(expected);
+    m_records.reserve(size_t(qMax<qint64>(100, m_l / 256)));
     // The pass state (ten value buffers, about 10 KB) is kept per thread for the next page: allocating
     // and freeing it for every page made the allocator merge and split free blocks each time. One is kept
     // per thread at most; it is taken out while in use. Made again by default-initialisation, so the
@@ -2683,8 +2657,10 @@ void HlvnParser::bodyPass(PassState &s)
 
     m_textContent = unescapedStringFromBuffer(text, qint32(qMin<qint64>(textCount, INT32_MAX)), true, m_useEncoding,
                                               textCut);
-    // The buffer itself becomes the raw text: no second copy.
+    // The buffer itself becomes the raw text: no second copy. It was sized for the whole page; the
+    // room the text did not take goes back (shrunk in place).
     textBuffer.truncate(textCount);
+    textBuffer.squeeze();
     m_textContentAsData = std::move(textBuffer);
 }
 

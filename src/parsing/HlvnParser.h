@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinkRecordList.h"
 #include "TextEncoding.h"
 #include "TextRange.h"
 
@@ -73,6 +74,9 @@ public:
     void setXMLMode() { m_xmlMode = true; }
     // Rewinds the byte cursor and zeroes the word count.
     void reset();
+    // Once every link was read: the page's bytes go (the URL-list readers read nothing more);
+    // getLength still answers their count.
+    void dropPageBytes();
 
     // Page facts of the HTML pass.
     std::optional<QString> getTitle() const { return m_metatitle; }  // nullopt when the pass did not run
@@ -99,9 +103,12 @@ public:
     // The closed link records, in the order the pass closed them (made on each call from the packed
     // records below).
     QList<LinkRecord> getCollection() const;
-    qsizetype linkRecordCount() const { return qsizetype(m_records.size()); }
-    // Once the links were read: frees the records; the iterator answers nothing more.
-    void dropLinkRecords();
+    qsizetype linkRecordCount() const { return qsizetype(m_records.recordCount()); }
+    // The packed records, taken over whole when the link iterator would answer exactly their URLs
+    // (trimmed as it would), with the texts it would answer: an HTML page that is no meta refresh,
+    // not read as a URL list. The iterator then answers nothing more. nullopt otherwise, with the
+    // iterator untouched.
+    virtual std::optional<LinkRecordList> takeLinkRecords();
 
     // Text checks of the page text (getTextContent): spelling and grammar share one cursor.
     qint64 getSpellingCount(const void *sender = nullptr);
@@ -191,25 +198,7 @@ protected:
     qint64 m_wordCount = 0;
     std::optional<QString> m_metaRefreshURL;
 
-    // Closed link records, packed: their texts in one buffer, so that a page of a million links costs
-    // a few large allocations rather than several small ones per link.
-    struct TextSpan {
-        quint32 at = 0;
-        quint32 size = kAbsent;
-        static constexpr quint32 kAbsent = 0xffffffffu;
-    };
-    struct PackedRecord {
-        quint32 firstUrl = 0;  // into m_urlSpans
-        quint32 urlCount = 0;
-        TextSpan linkText;
-        TextSpan altText;
-        bool nofollow = false;
-    };
-    TextSpan packText(const std::optional<QString> &text);
-    QString unpackText(TextSpan span) const;
-    std::vector<PackedRecord> m_records;
-    std::vector<TextSpan> m_urlSpans;
-    QString m_recordTexts;
+    LinkRecordList m_records;  // closed link records
     std::optional<QStringList> m_headingCollection;
     LinkRecord m_currentDictionary;
     qint32 m_cursor = 0;
@@ -220,6 +209,9 @@ private:
     void bigKahunaPass();
     void headPass(PassState &s);
     void bodyPass(PassState &s);
+
+    // Reads "trimWhitespace" at the first link and tells the records.
+    bool trimsLinkUrls();
 
     static bool s_fastPath;
     mutable std::unique_ptr<PageTextChecks> m_textChecks;

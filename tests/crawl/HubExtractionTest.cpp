@@ -51,6 +51,62 @@ protected:
         return urls;
     }
 
+    enum class Stop { Never, AfterATurn, BeforeTheWalk };
+    // A page of many links to a few targets under the site path, and a small page after it; the
+    // stop, if any, comes before the event loop is left to finish them. Every link is met once, in
+    // page order, and the page behind comes after.
+    void expectLargePageWalkedWholeAndInOrder(const QString &site, int links, Stop stop)
+    {
+        constexpr int kTargets = 7;
+        QByteArray big = "<html><head><title>Big</title></head><body>\n";
+        QStringList expectedNew;
+        for (int n = 0; n < links; ++n) {
+            if (n % 1000 == 999) {
+                big += QStringLiteral("<a href=\"new-%1.html\">N%1</a>\n").arg(n).toUtf8();
+                expectedNew << site + QStringLiteral("new-%1.html").arg(n);
+            } else {
+                big += QStringLiteral("<a href=\"t%1.html\">L%2</a>\n").arg(n % kTargets).arg(n).toUtf8();
+            }
+        }
+        big += "</body></html>";
+        const QByteArray after = R"(<html><head><title>After</title></head><body>
+<a href="t0.html">t0 again</a><a href="after.html">after</a></body></html>)";
+
+        hub.clear();
+        const auto first = fetchedPage(site + QStringLiteral("big.html"), big);
+        const auto second = fetchedPage(site + QStringLiteral("after-page.html"), after);
+        hub.extractLinks(first);
+        hub.extractLinks(second);
+        if (stop == Stop::Never) {
+            pumpUntil([&] { return hub.getCount() == 2 + kTargets + expectedNew.size() + 1; });
+        } else {
+            // A turn or two, or none at all; then the stop applies the rest without the event loop.
+            if (stop == Stop::AfterATurn)
+                QCoreApplication::processEvents();
+            hub.fullStop();
+        }
+        QStringList expected{site + QStringLiteral("big.html"), site + QStringLiteral("after-page.html")};
+        for (int t = 0; t < kTargets; ++t)
+            expected << site + QStringLiteral("t%1.html").arg(t);
+        // The first new link comes after the first link to every target.
+        expected << expectedNew << site + QStringLiteral("after.html");
+        EXPECT_EQ(listUrls(), expected);
+
+        const auto t0 = hub.getVaraZadorirUrlWithUrl(site + QStringLiteral("t0.html"));
+        ASSERT_TRUE(t0);
+        QStringList texts;
+        for (int n = 0; n < links; n += kTargets)
+            if (n % 1000 != 999)
+                texts << QStringLiteral("L%1").arg(n);
+        texts << QStringLiteral("t0 again");
+        EXPECT_EQ(t0->getOnPageLinkTextArray(), texts);
+        EXPECT_EQ(t0->getOnpagecount(), texts.size());
+        // The pages' addresses are held by the lists, not only by the walk that added them.
+        QStringList pages(texts.size() - 1, site + QStringLiteral("big.html"));
+        pages << site + QStringLiteral("after-page.html");
+        EXPECT_EQ(t0->getOnPageUrlArray(), pages);
+    }
+
     CrawlControlValues controls;
     VaraZadorirHub hub;
 };
@@ -133,59 +189,16 @@ TEST_F(HubExtractionTest, StopAndANewListApplyThePendingPagesFirst)
 // and the page behind it comes after.
 TEST_F(HubExtractionTest, ALargePageIsWalkedWholeAndInOrderAcrossTurns)
 {
-    constexpr int kLinks = 5000;
-    constexpr int kTargets = 7;
-    for (const bool stopInTheMiddle : {false, true}) {
-        SCOPED_TRACE(stopInTheMiddle ? "stop in the middle" : "event loop");
-        // Each run on its own paths: the known links of a cleared list are only forgotten by a new crawl.
-        const QString site = stopInTheMiddle ? QStringLiteral("http://site.test/stop/") : QStringLiteral("http://site.test/loop/");
-        QByteArray big = "<html><head><title>Big</title></head><body>\n";
-        QStringList expectedNew;
-        for (int n = 0; n < kLinks; ++n) {
-            if (n % 1000 == 999) {
-                big += QStringLiteral("<a href=\"new-%1.html\">N%1</a>\n").arg(n).toUtf8();
-                expectedNew << site + QStringLiteral("new-%1.html").arg(n);
-            } else {
-                big += QStringLiteral("<a href=\"t%1.html\">L%2</a>\n").arg(n % kTargets).arg(n).toUtf8();
-            }
-        }
-        big += "</body></html>";
-        const QByteArray after = R"(<html><head><title>After</title></head><body>
-<a href="t0.html">t0 again</a><a href="after.html">after</a></body></html>)";
+    // Each run on its own paths: the known links of a cleared list are only forgotten by a new crawl.
+    expectLargePageWalkedWholeAndInOrder(QStringLiteral("http://site.test/loop/"), 5000, Stop::Never);
+    expectLargePageWalkedWholeAndInOrder(QStringLiteral("http://site.test/stop/"), 5000, Stop::AfterATurn);
+}
 
-        hub.clear();
-        const auto first = fetchedPage(site + QStringLiteral("big.html"), big);
-        const auto second = fetchedPage(site + QStringLiteral("after-page.html"), after);
-        hub.extractLinks(first);
-        hub.extractLinks(second);
-        if (stopInTheMiddle) {
-            // A turn or two, then the stop applies the rest without the event loop.
-            QCoreApplication::processEvents();
-            hub.fullStop();
-        } else {
-            pumpUntil([&] { return hub.getCount() == 2 + kTargets + expectedNew.size() + 1; });
-        }
-        QStringList expected{site + QStringLiteral("big.html"), site + QStringLiteral("after-page.html")};
-        for (int t = 0; t < kTargets; ++t)
-            expected << site + QStringLiteral("t%1.html").arg(t);
-        // The first new link comes after the first link to every target.
-        expected << expectedNew << site + QStringLiteral("after.html");
-        EXPECT_EQ(listUrls(), expected);
-
-        const auto t0 = hub.getVaraZadorirUrlWithUrl(site + QStringLiteral("t0.html"));
-        ASSERT_TRUE(t0);
-        QStringList texts;
-        for (int n = 0; n < kLinks; n += kTargets)
-            if (n % 1000 != 999)
-                texts << QStringLiteral("L%1").arg(n);
-        texts << QStringLiteral("t0 again");
-        EXPECT_EQ(t0->getOnPageLinkTextArray(), texts);
-        EXPECT_EQ(t0->getOnpagecount(), texts.size());
-        // The pages' addresses are held by the lists, not only by the walk that added them.
-        QStringList pages(texts.size() - 1, site + QStringLiteral("big.html"));
-        pages << site + QStringLiteral("after-page.html");
-        EXPECT_EQ(t0->getOnPageUrlArray(), pages);
-    }
+// Parts are started only a few ahead of the walk: a stop before the walk has begun finds most parts of
+// a page of about twenty not started, and resolves them itself, with the same outcome.
+TEST_F(HubExtractionTest, AStopBeforeTheWalkResolvesThePartsNotStartedYet)
+{
+    expectLargePageWalkedWholeAndInOrder(QStringLiteral("http://site.test/early/"), 40000, Stop::BeforeTheWalk);
 }
 
 // A long walk takes one turn per pass of the event loop, however many of its parts said they were

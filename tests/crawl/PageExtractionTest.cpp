@@ -2,7 +2,9 @@
 
 #include "HlvnParser.h"
 #include "OccurrenceTextPool.h"
+#include "UserDefaults.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -270,4 +272,102 @@ TEST(PageExtractionTest, DroppedSlicesGiveBackTheirPooledTexts)
         EXPECT_FALSE(pool.find(QStringLiteral("slice three 9c2e")).has_value());
     }
     EXPECT_FALSE(pool.find(QStringLiteral("slice one 9c2e")).has_value());
+}
+
+// The extraction takes the parser's packed records over rather than reading them through the link
+// iterator: it must still meet the links the iterator answers, with their texts and marks, whatever
+// the records hold (several URLs, none, an alt text only) and however the URLs are trimmed.
+TEST(PageExtractionTest, TakenOverRecordsGiveTheLinksTheIteratorAnswers)
+{
+    const QByteArray page = R"(<html><head><title>T</title><link rel="stylesheet" href="style.css"></head><body>
+<a href=" 'quoted.html' " rel="nofollow">Quoted</a>
+<a href="pic.html"><img src="p.png" alt="A picture"></a>
+<img srcset="a.png 1x, b.png 2x" src="c.png" alt="Picture">
+<form action="/submit"><input name="q"></form>
+<a href="./">here</a><a href="./plain.html" rel="nofollow">Plain</a>
+</body></html>)";
+    const QString address = QStringLiteral("http://site.test/docs/page.html");
+    const QString trimKey = QStringLiteral("trimWhitespace");
+    for (const bool images : {false, true}) {
+        for (const bool trim : {true, false}) {
+            SCOPED_TRACE(std::string(images ? "images" : "no images") + (trim ? ", trimmed" : ", as written"));
+            UserDefaults::standard().setObject(trim, trimKey);
+            const std::unique_ptr<HlvnParser> direct = HlvnParser::initWithData(page, true, false, images, 0, false);
+            ASSERT_NE(direct, nullptr);
+            // The page holds what the take-over must keep apart: records without a URL (the linked
+            // file and the form, both switched off) and, with images, one of several URLs.
+            const QList<HlvnParser::LinkRecord> records = direct->getCollection();
+            EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto &r) { return r.urlArray.isEmpty(); }));
+            EXPECT_EQ(std::any_of(records.begin(), records.end(), [](const auto &r) { return r.urlArray.size() > 1; }),
+                      images);
+
+            PageExtraction::Input in = pageInput(page, address);
+            in.images = images;
+            PageExtraction work(std::move(in));
+            work.run();
+            size_t n = 0;
+            while (const std::optional<QString> href = direct->getNextHref()) {
+                SCOPED_TRACE(href->toStdString());
+                const PageExtraction::Link *link = work.nextLink();
+                ASSERT_NE(link, nullptr);
+                QString expected = *href;
+                if (expected == u"./")
+                    expected = address;
+                else if (expected.startsWith(u"./"))
+                    expected = expected.mid(2);
+                EXPECT_EQ(link->text, expected);
+                EXPECT_EQ(link->linkText, direct->getLinkText());
+                EXPECT_EQ(link->nofollow, direct->lastLinkWasNofollow());
+                ++n;
+            }
+            EXPECT_EQ(work.nextLink(), nullptr);
+            EXPECT_EQ(work.linkCount(), n);
+            // Taken over: the parser's own iterator answers nothing more.
+            EXPECT_EQ(work.parser()->getNextHref(), std::nullopt);
+            EXPECT_TRUE(work.parser()->getCollection().isEmpty());
+        }
+    }
+    UserDefaults::standard().removeObjectForKey(trimKey);
+}
+
+// However fast the threads resolve, parts are started at most kPartsAhead beyond the one the walk is
+// in; a walk that must end at once (a stopped crawl) resolves every part not started yet itself.
+TEST(PageExtractionTest, PartsStartAFewAheadOfTheWalkAndTheRestAtOnceWhenAsked)
+{
+    constexpr int kLinks = 40;
+    QByteArray page = "<html><body>";
+    for (int n = 0; n < kLinks; ++n)
+        page += QStringLiteral("<a href=\"p%1.html\">%1</a>").arg(n).toUtf8();
+    page += "</body></html>";
+    PageExtraction work(pageInput(page, QStringLiteral("http://site.test/")));
+    work.parse();
+    work.planParts(kLinks / 2);  // parts of two links
+    ASSERT_EQ(work.partCount(), size_t(kLinks / 2));
+    const auto claimAll = [&] {
+        std::vector<size_t> claimed;
+        while (const std::optional<size_t> part = work.claimPartToStart()) {
+            claimed.push_back(*part);
+            work.resolvePart(*part);
+        }
+        return claimed;
+    };
+    std::vector<size_t> expected;
+    for (size_t part = 0; part <= PageExtraction::kPartsAhead; ++part)
+        expected.push_back(part);
+    EXPECT_EQ(claimAll(), expected);
+    // Into part 3: up to part 3 + kPartsAhead.
+    for (int n = 0; n < 7; ++n)
+        ASSERT_NE(work.nextLink(), nullptr);
+    EXPECT_EQ(claimAll(), (std::vector<size_t>{9, 10, 11}));
+    EXPECT_EQ(work.readyLinkCount(), 24u);
+
+    work.resolveUnstartedParts();
+    EXPECT_EQ(work.claimPartToStart(), std::nullopt);
+    EXPECT_EQ(work.readyLinkCount(), size_t(kLinks));
+    for (int n = 7; n < kLinks; ++n) {
+        const PageExtraction::Link *link = work.nextLink();
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->absolute, QStringLiteral("http://site.test/p%1.html").arg(n));
+    }
+    EXPECT_EQ(work.nextLink(), nullptr);
 }

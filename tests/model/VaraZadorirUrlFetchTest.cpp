@@ -83,6 +83,7 @@ public:
     QHash<QString, Record> known;
 
     qint64 bodyAtExtraction = -1;
+    QByteArray extractedBody;  // shares the record's buffer
     bool bodyAtThreadFinished = false;
 
     void sendAsyncServerResponse(const Record &record) override
@@ -114,6 +115,7 @@ public:
         events << QStringLiteral("extractLinks");
         const std::optional<QByteArray> data = record->getData();
         bodyAtExtraction = data ? data->size() : -1;
+        extractedBody = data.value_or(QByteArray());
     }
     void threadHasFinished(const Record &record) override
     {
@@ -658,6 +660,20 @@ TEST_F(VaraZadorirUrlFetchTest, EndlessBodiesStayBounded)
         ASSERT_TRUE(r->getData().has_value());
         EXPECT_EQ(r->getData()->size(), bound);
     }
+}
+
+// A body announced at a megabyte or more is received into one buffer of the announced size, not one
+// grown (and copied) past it as the chunks come in; it arrives whole either way.
+TEST_F(VaraZadorirUrlFetchTest, ALargeAnnouncedBodyArrivesWholeInABufferOfItsSize)
+{
+    QByteArray body = "<html><body>";
+    for (int n = 0; body.size() < 3000000; ++n)
+        body += "<p>line " + QByteArray::number(n) + "</p>\n";
+    server.route("/large", LoopbackResponse::html(body));
+    VaraZadorirUrl::Ptr r = record("/large");
+    fetch(r);
+    EXPECT_TRUE(owner.extractedBody == body);
+    EXPECT_EQ(owner.extractedBody.capacity(), body.size());
 }
 
 TEST_F(VaraZadorirUrlFetchTest, CertificateTrustOnlyWhenAllowedAndOnlyForTheSitesHost)

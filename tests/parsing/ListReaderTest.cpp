@@ -156,6 +156,29 @@ TEST(ListReader, TagScanner)
     EXPECT_FALSE(p->getTag(false));
 }
 
+// Once the links are read the page's bytes may go: the readers then answer nothing more, even from a
+// rewound cursor, and the length stays the bytes' count.
+TEST(ListReader, DroppedBytesEndEveryReader)
+{
+    for (const bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "sitemap" : "plain list");
+        const QByteArray bytes = xml ? QByteArray("<urlset><url><loc>http://a.com/1</loc></url>"
+                                                  "<url><loc>http://a.com/2</loc></url></urlset>")
+                                     : QByteArray("http://a.com/1\nhttp://a.com/2\n");
+        auto p = HlvnParser::initWithData(bytes, false, false, false, HsEncoding::UTF8, true);
+        ASSERT_TRUE(p);
+        if (xml)
+            p->setXMLMode();
+        EXPECT_EQ(p->getNextHref(), QStringLiteral("http://a.com/1"));
+        p->dropPageBytes();
+        EXPECT_EQ(p->getNextHref(), std::nullopt);
+        p->reset();
+        EXPECT_EQ(p->getNextHref(), std::nullopt);
+        EXPECT_FALSE(p->getTag(false));
+        EXPECT_EQ(p->getLength(), bytes.size());
+    }
+}
+
 TEST(ListReader, UnreadableOrEmptyFileGivesNoParser)
 {
     QFile missing(QStringLiteral(HS_FIXTURES "/parsing/no-such-list.txt"));
