@@ -19,41 +19,8 @@ done
 [[ -f "$DOCS/index.html" ]] || { echo "missing $DOCS (python3.11-doc)" >&2; exit 1; }
 
 WORK=$(mktemp -d)
-PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
-mkdir -p "$WORK/tmp"
-cat > "$WORK/nginx.conf" <<CONF
-worker_processes 2;
-pid $WORK/nginx.pid;
-error_log $WORK/error.log;
-events { worker_connections 1024; }
-http {
-  include /etc/nginx/mime.types;
-  default_type application/octet-stream;
-  access_log off;
-  client_body_temp_path $WORK/tmp/body;
-  proxy_temp_path $WORK/tmp/proxy;
-  fastcgi_temp_path $WORK/tmp/fastcgi;
-  uwsgi_temp_path $WORK/tmp/uwsgi;
-  scgi_temp_path $WORK/tmp/scgi;
-  server {
-    listen 127.0.0.1:$PORT;
-    root $DOCS;
-    index index.html;
-  }
-}
-CONF
-stop_nginx() {
-  if [[ -f "$WORK/nginx.pid" ]]; then kill "$(cat "$WORK/nginx.pid")" 2>/dev/null || true; fi
-  sleep 0.2
-  rm -rf "$WORK"
-}
-trap stop_nginx EXIT
-/usr/sbin/nginx -c "$WORK/nginx.conf" -p "$WORK"
-URL="http://127.0.0.1:$PORT/"
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('$URL')" 2>/dev/null && break
-  sleep 0.1
-done
+source "$ROOT/bench/nginx_serve.sh"
+serve_with_nginx "$WORK" "$DOCS"
 
 # "<name> <wall s> <peak rss kB> <pages> <links>"
 report() {

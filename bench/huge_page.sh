@@ -46,39 +46,8 @@ PY
 chmod -R a+rX "$WORK/site"
 PAGE_BYTES=$(stat -c %s "$WORK/site/index.html")
 
-PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
-cat > "$WORK/nginx.conf" <<CONF
-worker_processes 1;
-pid $WORK/nginx.pid;
-error_log $WORK/error.log;
-events { worker_connections 256; }
-http {
-  default_type text/html;
-  access_log off;
-  client_body_temp_path $WORK/tmp/body;
-  proxy_temp_path $WORK/tmp/proxy;
-  fastcgi_temp_path $WORK/tmp/fastcgi;
-  uwsgi_temp_path $WORK/tmp/uwsgi;
-  scgi_temp_path $WORK/tmp/scgi;
-  server {
-    listen 127.0.0.1:$PORT;
-    root $WORK/site;
-    index index.html;
-  }
-}
-CONF
-stop_nginx() {
-  if [[ -f "$WORK/nginx.pid" ]]; then kill "$(cat "$WORK/nginx.pid")" 2>/dev/null || true; fi
-  sleep 0.2
-  rm -rf "$WORK"
-}
-trap stop_nginx EXIT
-/usr/sbin/nginx -c "$WORK/nginx.conf" -p "$WORK"
-URL="http://127.0.0.1:$PORT/"
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('$URL')" 2>/dev/null && break
-  sleep 0.1
-done
+source "$ROOT/bench/nginx_serve.sh"
+serve_with_nginx "$WORK" "$WORK/site" text/html
 
 /usr/bin/time -v -o "$WORK/time.txt" "$DRIVER" "$URL" > "$WORK/out.txt" 2> "$WORK/err.txt" || true
 RSS=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$WORK/time.txt")
