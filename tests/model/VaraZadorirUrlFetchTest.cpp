@@ -669,7 +669,11 @@ TEST_F(VaraZadorirUrlFetchTest, ALargeAnnouncedBodyArrivesWholeInABufferOfItsSiz
     QByteArray body = "<html><body>";
     for (int n = 0; body.size() < 3000000; ++n)
         body += "<p>line " + QByteArray::number(n) + "</p>\n";
-    server.route("/large", LoopbackResponse::html(body));
+    // Sent in pieces, so that the first chunk is never the whole body (which would be kept as it came).
+    LoopbackResponse large = LoopbackResponse::html(body);
+    large.dripBytes = 500000;
+    large.dripIntervalMs = 100;
+    server.route("/large", large);
     VaraZadorirUrl::Ptr r = record("/large");
     fetch(r);
     EXPECT_TRUE(owner.extractedBody == body);
