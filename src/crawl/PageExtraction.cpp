@@ -43,14 +43,14 @@ PageExtraction::~PageExtraction()
     freeLinks(std::move(walked));
 }
 
-PageExtraction::Link &PageExtraction::linkAt(size_t n)
+PageExtraction::Link *PageExtraction::madeChunk(size_t chunk)
 {
-    const size_t chunk = n / kChunkLinks;
-    // Parts resolved at once meet in a chunk at most at their ends: the lock is taken once a chunk.
+    // Parts resolved at once meet in a chunk at most at their ends; once made, a chunk is not
+    // resized until the walk has passed it.
     std::lock_guard<std::mutex> lock(chunkLock);
     if (chunks[chunk].empty())
         chunks[chunk].resize(std::min(kChunkLinks, linkCount() - chunk * kChunkLinks));
-    return chunks[chunk][n % kChunkLinks];
+    return chunks[chunk].data();
 }
 
 PageExtraction::Link *PageExtraction::existingLink(size_t n)
@@ -300,8 +300,11 @@ void PageExtraction::resolve(size_t begin, size_t end)
     QString lastHost;
     end = std::min(end, linkCount());
     size_t record = begin < end ? links.recordOfUrl(begin) : 0;
+    Link *chunk = nullptr;
     for (size_t n = begin; n < end; ++n) {
-        Link &link = linkAt(n);
+        if (!chunk || n % kChunkLinks == 0)
+            chunk = madeChunk(n / kChunkLinks);
+        Link &link = chunk[n % kChunkLinks];
         record = links.recordOfUrl(n, record);
         link.text = links.url(n).toString();
         link.linkText = links.iteratorText(record);

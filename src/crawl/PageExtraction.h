@@ -128,8 +128,8 @@ public:
     static StrictUrl upADirectory(const StrictUrl &url, bool tolerate, QString *from = nullptr);
 
 private:
-    // The resolved link n, its chunk made on first use (any thread resolving).
-    Link &linkAt(size_t n);
+    // The first link of the chunk, made on first use (any thread resolving).
+    Link *madeChunk(size_t chunk);
     Link *existingLink(size_t n);
     // Gives back the pooled link texts the links [begin, end) still hold.
     void releaseLinkTexts(size_t begin, size_t end);

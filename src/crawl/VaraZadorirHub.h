@@ -237,6 +237,8 @@ public:
     // Whether an address lies on one of the crawled site's own origins (the only ones that get
     // credentials, a login form and trust in an invalid certificate).
     bool isSiteOwnOrigin(const QUrl &url) const;
+    // Counts the address's origin, when it is a web one, among the site's own.
+    void addSiteOrigin(const QUrl &url);
     // The origin credentials may go to for a request of the address: its own when it is the site's.
     HttpOrigin credentialOriginFor(const QUrl &url) const;
     // Only a crawl that starts at a local file or folder reads file: addresses; a web page never

@@ -905,8 +905,7 @@ bool VaraZadorirHub::walkLinks(LinkWalk &walk, size_t &budget)
             hsLog(1, QStringLiteral("adding %1 to domains list").arg(host));
             if (!host.isEmpty())
                 domains.append(host);
-            if (const HttpOrigin origin = HttpOrigin::of(QUrl(link->absolute)); !origin.isEmpty() && !siteOrigins.contains(origin))
-                siteOrigins.append(origin);
+            addSiteOrigin(QUrl(link->absolute));
             internal = true;
         }
         if (link->mailtoEtc)

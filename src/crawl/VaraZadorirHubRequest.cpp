@@ -64,6 +64,13 @@ bool VaraZadorirHub::isSiteOwnOrigin(const QUrl &url) const
     return !origin.isEmpty() && siteOrigins.contains(origin);
 }
 
+void VaraZadorirHub::addSiteOrigin(const QUrl &url)
+{
+    const HttpOrigin origin = HttpOrigin::of(url);
+    if (!origin.isEmpty() && !siteOrigins.contains(origin))
+        siteOrigins.append(origin);
+}
+
 HttpOrigin VaraZadorirHub::credentialOriginFor(const QUrl &url) const
 {
     return isSiteOwnOrigin(url) ? HttpOrigin::of(url) : HttpOrigin();

@@ -182,8 +182,7 @@ void VaraZadorirHub::resetDomain(const Record &record)
         url = StrictUrl::parse(URLEncoding::encodedURLString(effective));
     if (url && !url->host().isEmpty())
         domains.append(url->host());
-    if (const HttpOrigin origin = HttpOrigin::of(QUrl(effective)); !origin.isEmpty() && !siteOrigins.contains(origin))
-        siteOrigins.append(origin);
+    addSiteOrigin(QUrl(effective));
 }
 
 bool VaraZadorirHub::shouldBeIgnored(const QString &url) const

@@ -322,10 +322,6 @@ std::optional<QByteArray> VaraZadorirHub::readSynchronously(const QUrl &url, QBy
         }
         if (result.response->statusCode >= 400)
             return std::nullopt;
-        if (result.outcome.bodyTruncated)
-            hsLog(1, QStringLiteral("body of %1 cut after %2 bytes")
-                         .arg(current.toDisplayString(QUrl::RemovePassword))
-                         .arg(result.outcome.bodyBytes));
         if (contentType)
             *contentType = result.response->header("Content-Type");
         return result.body;
@@ -522,8 +518,7 @@ void VaraZadorirHub::startNewCrawl()
     siteOrigins.clear();
     if (!start->host().isEmpty())
         domains.append(start->host());
-    if (const HttpOrigin origin = HttpOrigin::of(QUrl(start->absoluteString())); !origin.isEmpty())
-        siteOrigins.append(origin);
+    addSiteOrigin(QUrl(start->absoluteString()));
 
     // K. robots.txt.
     const bool wantRobots = defaults->boolForKey(QStringLiteral("sitemapObservesRobotsTxt")) ||

@@ -216,6 +216,7 @@ void HttpFetch::onReadyRead()
     if (!chunk.isEmpty())
         m_network->fetchData(m_id, chunk);
     if (truncated) {
+        hsLog(1, QStringLiteral("body of %1 cut after %2 bytes").arg(m_request.url.toString()).arg(m_bodyBytes));
         HttpOutcome outcome;
         outcome.bodyTruncated = true;
         end(outcome);

@@ -32,7 +32,8 @@ struct HttpRequest {
     bool trustInvalidCertificate = false;
 
     // Body bytes delivered at most (< 0: no limit). Beyond it the fetch stops reading and ends as
-    // finished with bodyTruncated set, so memory stays bounded whatever the server sends.
+    // finished with bodyTruncated set (and a log line at verbosity 1), so memory stays bounded
+    // whatever the server sends.
     qint64 maxBodyBytes = -1;
 
     // Sets a header; a header of the same name (compared ignoring case) set earlier is replaced.

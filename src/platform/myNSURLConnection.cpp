@@ -265,8 +265,6 @@ void myNSURLConnection::onEnd(const HttpOutcome &outcome)
         return;
     finish();
     if (outcome.isFinished()) {
-        if (outcome.bodyTruncated)
-            hsLog(1, QStringLiteral("body of %1 cut after %2 bytes").arg(current.url.toString()).arg(outcome.bodyBytes));
         d->connectionDidFinishLoading(this);
     } else {
         d->connectionDidFailWithError(this, outcome.errorText);
