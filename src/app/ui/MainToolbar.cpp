@@ -5,6 +5,8 @@
 #include "UserDefaults.h"
 
 #include <QAction>
+#include <QPainter>
+#include <QPixmap>
 #include <QSizePolicy>
 #include <QWidget>
 #include <QWidgetAction>
@@ -25,6 +27,7 @@ MainToolbar::MainToolbar(QWidget *parent) : QToolBar(parent)
     setObjectName(QStringLiteral("hlvnToolBar"));
     setWindowTitle(tr("Toolbar"));
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setIconSize(QSize(24, 24));
     setMovable(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this] { runToolbarCustomizationPalette(); });
@@ -32,7 +35,35 @@ MainToolbar::MainToolbar(QWidget *parent) : QToolBar(parent)
 
 void MainToolbar::setItemAction(const QString &identifier, QAction *action)
 {
+    if (action)
+        action->setIcon(uniformIcon(action->icon(), iconSize()));
     m_actions.insert(identifier, action);
+}
+
+QIcon MainToolbar::uniformIcon(const QIcon &icon, const QSize &size)
+{
+    if (icon.isNull() || size.isEmpty())
+        return icon;
+    QSize largest;
+    for (const QSize &available : icon.availableSizes()) {
+        if (available.width() * available.height() > largest.width() * largest.height())
+            largest = available;
+    }
+    // A scalable icon lists no sizes: draw it large, then scale it down like the others.
+    const QPixmap source = icon.pixmap(largest.isValid() ? largest : size * 4);
+    QIcon out;
+    for (const int scale : {1, 2}) {
+        QPixmap canvas(size * scale);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize drawn = source.size().scaled(canvas.size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((canvas.width() - drawn.width()) / 2, (canvas.height() - drawn.height()) / 2), drawn);
+        painter.drawPixmap(target, source);
+        painter.end();
+        out.addPixmap(canvas);
+    }
+    return out;
 }
 
 QStringList MainToolbar::toolbarAllowedItemIdentifiers(const QString &toolbar)

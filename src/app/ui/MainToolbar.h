@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QStringList>
 #include <QToolBar>
@@ -34,6 +35,10 @@ public:
     static QStringList toolbarAllowedItemIdentifiers(const QString &toolbar);
     static QStringList toolbarDefaultItemIdentifiers(const QString &toolbar);
     static QString itemLabel(const QString &identifier);
+
+    // The icon drawn anew at exactly this size from its largest drawing, centred: icons of any
+    // native size then stand in the toolbar at one size, on one line.
+    static QIcon uniformIcon(const QIcon &icon, const QSize &size);
 
     // The action of an item; a new spacer for the space items; none (logged) for an unknown identifier.
     QAction *itemForItemIdentifier(const QString &identifier);
