@@ -44,12 +44,14 @@ QRect AnchoredPopup::placementArea(const QWidget *view)
 {
     QScreen *screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
     const QRect screenArea = screen ? screen->availableGeometry() : QRect();
-    // The window's client area, below its title bar: a popup over the title bar would hide the
-    // window's own buttons.
-    const QWidget *window = view->window();
-    const QRect client(window->mapToGlobal(QPoint(0, 0)), window->size());
-    const QRect area = screenArea.isValid() ? client.intersected(screenArea) : client;
-    return area.isEmpty() ? screenArea : area;
+    // Never above the window's client area: there the popup would hide the title bar and its
+    // buttons. Sideways the popup may leave a narrow window, as far as the screen goes.
+    const int clientTop = view->window()->mapToGlobal(QPoint(0, 0)).y();
+    if (!screenArea.isValid() || clientTop <= screenArea.top() || clientTop > screenArea.bottom())
+        return screenArea;
+    QRect area = screenArea;
+    area.setTop(clientTop);
+    return area;
 }
 
 void AnchoredPopup::hideEvent(QHideEvent *event)

@@ -36,9 +36,11 @@ public:
     static QStringList toolbarDefaultItemIdentifiers(const QString &toolbar);
     static QString itemLabel(const QString &identifier);
 
-    // The icon drawn anew at exactly this size from its largest drawing, centred: icons of any
-    // native size then stand in the toolbar at one size, on one line.
+    // The icon drawn anew at exactly this size from its largest drawing, its own margins cut off and
+    // standing on the bottom edge: icons of any native size then show at one size, on one line.
     static QIcon uniformIcon(const QIcon &icon, const QSize &size);
+    // The smallest rectangle holding every pixel that is not fully transparent.
+    static QRect opaqueBounds(const QImage &image);
 
     // The action of an item; a new spacer for the space items; none (logged) for an unknown identifier.
     QAction *itemForItemIdentifier(const QString &identifier);
