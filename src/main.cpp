@@ -1,3 +1,4 @@
+#include "AppIdentity.h"
 #include "DockIconProgress.h"
 #include "DodavuvProgressIndicator.h"
 #include "HS_AppDelegate.h"
@@ -15,8 +16,8 @@ int main(int argc, char *argv[])
     // The browser engine that renders javascript pages shares GL contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Hopscribe"));
-    QApplication::setDesktopFileName(QStringLiteral("hopscribe"));
+    // Before anything reads a setting: the settings file is named after these.
+    AppIdentity::apply();
     // The console window and the quit question decide when the program ends, not the last window.
     QApplication::setQuitOnLastWindowClosed(false);
     installPlatformWidgets();

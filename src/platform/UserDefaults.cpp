@@ -1,5 +1,7 @@
 #include "UserDefaults.h"
 
+#include "AppIdentity.h"
+
 #include <QSettings>
 #include <QStringList>
 
@@ -10,8 +12,8 @@ UserDefaults &UserDefaults::standard()
 }
 
 UserDefaults::UserDefaults()
-    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QString(),
-                                             QStringLiteral("Hopscribe")))
+    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             AppIdentity::organizationName(), AppIdentity::applicationName()))
 {
     refreshVerbosity();
 }

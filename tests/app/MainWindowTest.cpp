@@ -1,4 +1,5 @@
 #include "ConsoleWindow.h"
+#include "DefaultsBinding.h"
 #include "DockIconCycler.h"
 #include "GuidanceTextField.h"
 #include "HS_AppDelegate.h"
@@ -16,6 +17,16 @@
 #include "UserInteraction.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -573,4 +584,157 @@ TEST_F(MainWindowTest, HintButtonsShowTheirTopicBesideTheSetting)
     auto *links = find<QLineEdit>("oldSiteLinksLimit");
     EXPECT_TRUE(window->settingsWindow()->isAncestorOf(links));
     EXPECT_EQ(links->text(), QStringLiteral("200000"));
+}
+
+// Every setting the windows offer: the control sits in its window, shows the key's value, and a
+// change made there is written to the key.
+TEST_F(MainWindowTest, EverySettingHasABoundControlThatWritesIt)
+{
+    launch();
+    struct Case {
+        const char *key;
+        const char *control;  // same name as the key unless given
+        bool prefs;           // the preferences window, else the site settings
+    };
+    const Case cases[] = {
+        {"status", nullptr, true}, {"matchPrecision", nullptr, true}, {"checkExact", nullptr, true},
+        {"oldSiteIncludes", "oldSiteIncludesAll", true}, {"root", nullptr, true}, {"old_root", nullptr, true},
+        {"dontIncludeExactURLMatches", nullptr, true}, {"hs_animateDockIcon", nullptr, true},
+        {"hideStatusColumn", nullptr, true}, {"verbosity", nullptr, true},
+        {"oldSiteLinksLimit", nullptr, false}, {"newSiteLinksLimit", nullptr, false},
+        {"oldSiteLevelsLimit", nullptr, false}, {"newSiteLevelsLimit", nullptr, false},
+        {"oldNumberThreads", nullptr, false}, {"newNumberThreads", nullptr, false},
+        {"oldSiteTimeout", nullptr, false}, {"newSiteTimeout", nullptr, false},
+        {"oldIgnoreList", nullptr, false}, {"newIgnoreList", nullptr, false},
+        {"oldSiteSlashButton", nullptr, false}, {"newSiteSlashButton", nullptr, false},
+        {"oldSiteQSButton", nullptr, false}, {"newSiteQSButton", nullptr, false},
+        {"oldSiteKeepsCanonicalOnly", nullptr, false}, {"newSiteKeepsCanonicalOnly", nullptr, false},
+    };
+    UserDefaults &d = UserDefaults::standard();
+    const QStringList bound = window->binding()->keys();
+    for (const Case &c : cases) {
+        const QString key = QLatin1String(c.key);
+        QWidget *host = c.prefs ? window->preferencesWindow() : window->settingsWindow();
+        auto *control = host->findChild<QWidget *>(QLatin1String(c.control ? c.control : c.key));
+        ASSERT_NE(control, nullptr) << c.key;
+        EXPECT_TRUE(bound.contains(key)) << c.key;
+        const QVariant before = d.objectForKey(key);
+        if (auto *check = qobject_cast<QCheckBox *>(control)) {
+            EXPECT_EQ(check->isChecked(), d.boolForKey(key)) << c.key;
+            check->click();
+            EXPECT_EQ(d.boolForKey(key), check->isChecked()) << c.key;
+        } else if (auto *radio = qobject_cast<QRadioButton *>(control)) {
+            radio->click();
+        } else if (auto *field = qobject_cast<QLineEdit *>(control)) {
+            EXPECT_EQ(field->text(), d.stringForKey(key)) << c.key;
+            field->setText(QStringLiteral("42"));
+            emit field->textEdited(field->text());
+        } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(control)) {
+            spin->setValue(spin->value() + 1.0);
+            EXPECT_DOUBLE_EQ(d.doubleForKey(key), spin->value()) << c.key;
+        } else if (auto *slider = qobject_cast<QSlider *>(control)) {
+            slider->setValue(slider->value() + 1);
+            EXPECT_EQ(d.integerForKey(key), slider->value()) << c.key;
+        } else if (auto *box = qobject_cast<QComboBox *>(control)) {
+            EXPECT_EQ(box->currentIndex(), d.integerForKey(key)) << c.key;
+            box->setCurrentIndex((box->currentIndex() + 1) % box->count());
+            EXPECT_EQ(d.integerForKey(key), box->currentIndex()) << c.key;
+        } else {
+            ADD_FAILURE() << c.key << " has a control of an unexpected kind";
+        }
+        EXPECT_NE(d.objectForKey(key), before) << c.key;
+    }
+}
+
+TEST_F(MainWindowTest, SettingsOfExactMatchesAndLogHaveTheirHints)
+{
+    launch();
+    window->showPreferences();
+    struct Case {
+        const char *button;
+        const char *topic;
+    };
+    const Case cases[] = {
+        {"checkExactHint", "checkexact"},
+        {"dontIncludeExactURLMatchesHint", "exactMatches"},
+        {"verbosityHint", "verbosity"},
+    };
+    for (const Case &c : cases) {
+        auto *button = window->preferencesWindow()->findChild<QToolButton *>(QLatin1String(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        button->click();
+        EXPECT_EQ(window->manual()->context(), Manual::topic(QLatin1String(c.topic))->context) << c.button;
+        window->manual()->closePopover();
+    }
+}
+
+// Each sheet shows only the site it was opened for, and says which site that is.
+TEST_F(MainWindowTest, SheetsShowOnlyTheirOwnSite)
+{
+    launch();
+    window->show();
+    auto *tabs = find<QTabWidget>("settingsTabView");
+    window->viewSettingsForSite(Site::New);
+    EXPECT_FALSE(tabs->tabBar()->isVisible());
+    EXPECT_TRUE(find<QLabel>("newSiteSettingsCaption")->isVisible());
+    EXPECT_TRUE(find<QLabel>("newSiteSettingsCaption")->text().contains(QStringLiteral("new site")));
+    window->cancelSettingsSheet();
+
+    window->viewCombiSettingsForSite(Site::Old);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_FALSE(tabs->tabBar()->isVisible());
+    auto *caption = find<QLabel>("oldSiteSettingsCaption");
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_TRUE(caption->text().contains(QStringLiteral("old site")));
+    EXPECT_FALSE(find<QWidget>("newSiteSettingsTab")->isVisible());
+    window->okCombiSettingsSheet();
+}
+
+// A tall hint beside a control near the top of a window stays below the window's title bar.
+TEST_F(MainWindowTest, HintStaysInsideItsWindowsClientArea)
+{
+    launch();
+    window->preferencesWindow()->setGeometry(300, 300, 640, 560);
+    window->showPreferences();
+    auto *button = window->preferencesWindow()->findChild<QToolButton *>(QStringLiteral("statusHint"));
+    ASSERT_NE(button, nullptr);
+    // The longest topic gives the tallest hint.
+    window->manual()->showTopic(QStringLiteral("soft404"), button);
+    AnchoredPopup *popup = window->manual()->hintPopover();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_GE(popup->geometry().top(), window->preferencesWindow()->mapToGlobal(QPoint(0, 0)).y());
+    window->manual()->closePopover();
+}
+
+TEST_F(MainWindowTest, ConsoleWrapsLongLines)
+{
+    ConsoleWindow *console = window->consoleWindow();
+    console->resize(320, 200);
+    console->show();
+    console->appendText(QStringLiteral("** unable to load data for file ") + QString(300, QLatin1Char('x')) + QLatin1Char('\n'));
+    QCoreApplication::processEvents();
+    QPlainTextEdit *view = console->consoleOutputView();
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(view->document()->firstBlock().layout()->lineCount(), 2);
+}
+
+TEST_F(MainWindowTest, ToolbarIconsShareOneSize)
+{
+    launch();
+    MainToolbar *toolbar = window->hlvnToolBar();
+    toolbar->setItemIdentifiers(MainToolbar::toolbarAllowedItemIdentifiers(MainToolbar::toolbarIdentifier));
+    int icons = 0;
+    for (QAction *action : toolbar->actions()) {
+        if (action->icon().isNull())
+            continue;
+        ++icons;
+        EXPECT_EQ(action->icon().actualSize(toolbar->iconSize()), toolbar->iconSize()) << action->text().toStdString();
+        // The drawing fills the box across or down, and stands on its bottom edge.
+        const QRect drawing = MainToolbar::opaqueBounds(action->icon().pixmap(toolbar->iconSize()).toImage());
+        EXPECT_TRUE(drawing.width() >= toolbar->iconSize().width() - 1 || drawing.height() >= toolbar->iconSize().height() - 1)
+            << action->text().toStdString();
+        EXPECT_EQ(drawing.bottom(), toolbar->iconSize().height() - 1) << action->text().toStdString();
+    }
+    EXPECT_EQ(icons, 7);
 }

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -16,7 +17,9 @@ ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     m_output->setObjectName(QStringLiteral("consoleOutputView"));
     m_output->setReadOnly(true);
     m_output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_output->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long log lines (addresses, paths) wrap at the window's edge, inside a word when they must.
+    m_output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_output->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_output);

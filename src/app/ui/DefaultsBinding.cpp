@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QLineEdit>
@@ -102,6 +103,21 @@ void DefaultsBinding::bind(QButtonGroup *group, const QString &key)
     connect(group, &QButtonGroup::idToggled, this, [this, key](int id, bool checked) {
         if (checked)
             write(key, id);
+    });
+}
+
+void DefaultsBinding::bind(QComboBox *box, const QString &key)
+{
+    m_entries.append({box, key, [box, key] {
+                          const int index = UserDefaults::standard().integerForKey(key);
+                          if (index >= 0 && index < box->count()) {
+                              const QSignalBlocker block(box);
+                              box->setCurrentIndex(index);
+                          }
+                      }});
+    connect(box, &QComboBox::currentIndexChanged, this, [this, key](int index) {
+        if (index >= 0)
+            write(key, index);
     });
 }
 

@@ -10,6 +10,7 @@
 class QAbstractButton;
 class QAbstractSlider;
 class QButtonGroup;
+class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QSpinBox;
@@ -37,6 +38,8 @@ public:
     void bind(QDoubleSpinBox *box, const QString &key);
     // A group of radio buttons: the key holds the id of the checked button.
     void bind(QButtonGroup *group, const QString &key);
+    // A pop-up list: the key holds the index of the chosen item.
+    void bind(QComboBox *box, const QString &key);
 
     void load();
     QStringList keys() const;

@@ -5,6 +5,9 @@
 #include "UserDefaults.h"
 
 #include <QAction>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QSizePolicy>
 #include <QWidget>
 #include <QWidgetAction>
@@ -25,6 +28,7 @@ MainToolbar::MainToolbar(QWidget *parent) : QToolBar(parent)
     setObjectName(QStringLiteral("hlvnToolBar"));
     setWindowTitle(tr("Toolbar"));
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setIconSize(QSize(24, 24));
     setMovable(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this] { runToolbarCustomizationPalette(); });
@@ -32,7 +36,52 @@ MainToolbar::MainToolbar(QWidget *parent) : QToolBar(parent)
 
 void MainToolbar::setItemAction(const QString &identifier, QAction *action)
 {
+    if (action)
+        action->setIcon(uniformIcon(action->icon(), iconSize()));
     m_actions.insert(identifier, action);
+}
+
+QIcon MainToolbar::uniformIcon(const QIcon &icon, const QSize &size)
+{
+    if (icon.isNull() || size.isEmpty())
+        return icon;
+    QSize largest;
+    for (const QSize &available : icon.availableSizes()) {
+        if (available.width() * available.height() > largest.width() * largest.height())
+            largest = available;
+    }
+    // A scalable icon lists no sizes: draw it large, then scale it down like the others.
+    const QImage source = icon.pixmap(largest.isValid() ? largest : size * 4).toImage();
+    // The drawings bring margins of their own, each a different width: only the drawing counts.
+    const QImage drawing = source.copy(opaqueBounds(source));
+    QIcon out;
+    for (const int scale : {1, 2}) {
+        QPixmap canvas(size * scale);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize drawn = drawing.size().scaled(canvas.size(), Qt::KeepAspectRatio);
+        // Centred across, standing on the bottom edge: every item's drawing ends on one line.
+        const QRect target(QPoint((canvas.width() - drawn.width()) / 2, canvas.height() - drawn.height()), drawn);
+        painter.drawImage(target, drawing);
+        painter.end();
+        out.addPixmap(canvas);
+    }
+    return out;
+}
+
+QRect MainToolbar::opaqueBounds(const QImage &image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QRect bounds;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) > 0)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds.isValid() ? bounds : argb.rect();
 }
 
 QStringList MainToolbar::toolbarAllowedItemIdentifiers(const QString &toolbar)

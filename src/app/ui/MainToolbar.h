@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QStringList>
 #include <QToolBar>
@@ -34,6 +35,12 @@ public:
     static QStringList toolbarAllowedItemIdentifiers(const QString &toolbar);
     static QStringList toolbarDefaultItemIdentifiers(const QString &toolbar);
     static QString itemLabel(const QString &identifier);
+
+    // The icon drawn anew at exactly this size from its largest drawing, its own margins cut off and
+    // standing on the bottom edge: icons of any native size then show at one size, on one line.
+    static QIcon uniformIcon(const QIcon &icon, const QSize &size);
+    // The smallest rectangle holding every pixel that is not fully transparent.
+    static QRect opaqueBounds(const QImage &image);
 
     // The action of an item; a new spacer for the space items; none (logged) for an unknown identifier.
     QAction *itemForItemIdentifier(const QString &identifier);

@@ -143,6 +143,9 @@ void MainWindow::setUpSettingsWindows()
     m_settingsUi = std::make_unique<Ui::SettingsWindow>();
     m_settingsUi->setupUi(m_settingsWindow);
     m_settingsWindow->setWindowModality(Qt::WindowModal);
+    // Each sheet shows one site's settings, the one it was opened for: the code picks the tab.
+    m_settingsUi->settingsTabView->tabBar()->hide();
+    m_settingsUi->settingsTabView->setDocumentMode(true);
     connect(m_settingsUi->settingsButtons, &QDialogButtonBox::rejected, this, &MainWindow::cancelSettingsSheet);
 
     m_combiSheet = new QDialog(this);
@@ -166,6 +169,7 @@ void MainWindow::setUpSettingsWindows()
     includes->addButton(m_prefsUi->oldSiteIncludesAll, 0);
     m_binding->bind(m_prefsUi->status, QStringLiteral("status"));
     m_binding->bind(m_prefsUi->matchPrecision, QStringLiteral("matchPrecision"));
+    m_binding->bind(m_prefsUi->checkExact, QStringLiteral("checkExact"));
     m_binding->bind(includes, QStringLiteral("oldSiteIncludes"));
     m_binding->bind(m_prefsUi->hs_animateDockIcon, QStringLiteral("hs_animateDockIcon"));
     m_binding->bind(m_prefsUi->hideStatusColumn, QStringLiteral("hideStatusColumn"));
@@ -173,6 +177,8 @@ void MainWindow::setUpSettingsWindows()
     m_binding->bind(m_prefsUi->root, QStringLiteral("root"));
     m_binding->bind(m_prefsUi->old_root, QStringLiteral("old_root"));
     m_binding->bind(m_prefsUi->dontIncludeExactURLMatches, QStringLiteral("dontIncludeExactURLMatches"));
+    // The item's index is the log level.
+    m_binding->bind(m_prefsUi->verbosity, QStringLiteral("verbosity"));
     connect(m_prefsUi->hideStatusColumn, &QAbstractButton::toggled, ui->mainTabView,
             &HS_MainTabView::windowDidBecomeKey);
     m_binding->loadOnShow(m_prefsWindow);
@@ -347,12 +353,16 @@ void MainWindow::embedMatchTable()
         addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteLinksLimit")), QStringLiteral("linkslimit"));
         addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteLevelsLimit")), QStringLiteral("levelslimit"));
         addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("NumberThreadsValue")), QStringLiteral("threads"));
+        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteTimeout")), QStringLiteral("threads"));
         addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteSlashButton")), QStringLiteral("trailingSlash"));
         addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteQSButton")), QStringLiteral("querystring"));
         addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteKeepsCanonicalOnly")), QStringLiteral("canonical"));
     }
     addHintButton(m_prefsUi->status, QStringLiteral("defaultStatus"));
     addHintButton(m_prefsUi->hideStatusColumn, QStringLiteral("hideStatus"));
+    addHintButton(m_prefsUi->checkExact, QStringLiteral("checkexact"));
+    addHintButton(m_prefsUi->dontIncludeExactURLMatches, QStringLiteral("exactMatches"));
+    addHintButton(m_prefsUi->verbosity, QStringLiteral("verbosity"));
 }
 
 void MainWindow::addHintButton(QWidget *field, const QString &topic)
