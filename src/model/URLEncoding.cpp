@@ -110,9 +110,75 @@ QString decodeLabel(const QString &label)
     return decoded;
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The bytes whose escape the readable form keeps: decoded, they would change what a path or fragment
+// says (a "%" that may then start an escape, a "#" or "?" that ends the path early, a "/" that adds a
+// segment), and the readable form would name another page, or none.
+bool keepsItsEscape(int byte)
+{
+    return byte == '%' || byte == '#' || byte == '?' || byte == '/';
+}
+
+// Every "%" plus two hex digits becomes its byte, the bytes read as UTF-8; with keepDelimiters the
+// escapes of the bytes above stay, written with upper-case digits so that both cases read alike.
+std::optional<QString> percentDecoded(const QString &text, bool keepDelimiters)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    if (!text.contains(u'%'))
+        return text;
+    // "%" and hex digits are ASCII, so working on the UTF-8 bytes is the same as working on characters.
+    const QByteArray in = text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in.at(i) != '%') {
+            bytes.append(in.at(i));
+            continue;
+        }
+        if (i + 2 >= in.size())
+            return std::nullopt;
+        const int hi = hexValue(in.at(i + 1));
+        const int lo = hexValue(in.at(i + 2));
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        const int byte = hi * 16 + lo;
+        if (keepDelimiters && keepsItsEscape(byte)) {
+            bytes.append('%');
+            bytes.append(hex[hi]);
+            bytes.append(hex[lo]);
+        } else {
+            bytes.append(char(byte));
+        }
+        i += 2;
+    }
+    // A byte-order mark is a character like any other here.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
 QString percentDecodedOrEmpty(const QString &text)
 {
-    return URLEncoding::twStringByRemovingPercentEncoding(text).value_or(QString());
+    return percentDecoded(text, false).value_or(QString());
+}
+
+// The path or fragment of the readable form; empty when it does not decode.
+QString readablyDecodedOrEmpty(const QString &text)
+{
+    return percentDecoded(text, true).value_or(QString());
 }
 
 }  // namespace
@@ -202,42 +268,7 @@ QString URLEncoding::twStringByAddingPercentEncodingWithAllowedCharacters(const 
 
 std::optional<QString> URLEncoding::twStringByRemovingPercentEncoding(const QString &text)
 {
-    auto hexValue = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
-    if (!text.contains(u'%'))
-        return text;
-    // "%" and hex digits are ASCII, so working on the UTF-8 bytes is the same as working on characters.
-    const QByteArray in = text.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in.at(i) != '%') {
-            bytes.append(in.at(i));
-            continue;
-        }
-        if (i + 2 >= in.size())
-            return std::nullopt;
-        const int hi = hexValue(in.at(i + 1));
-        const int lo = hexValue(in.at(i + 2));
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        bytes.append(char(hi * 16 + lo));
-        i += 2;
-    }
-    // A byte-order mark is a character like any other here.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString decoded = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
+    return percentDecoded(text, false);
 }
 
 QString URLEncoding::IDNAEncodedString(const QString &input)
@@ -381,10 +412,10 @@ QString URLEncoding::decodedURLString(const QString &text)
         result += convertHostKeepingPort(parts.host, IDNADecodedString);
     else
         result += parts.host;
-    result += percentDecodedOrEmpty(parts.path);
+    result += readablyDecodedOrEmpty(parts.path);
     if (parts.fragment) {
         result += u'#';
-        result += percentDecodedOrEmpty(*parts.fragment);
+        result += readablyDecodedOrEmpty(*parts.fragment);
     }
     return result;
 }

@@ -43,7 +43,9 @@ public:
     static QString encodedPath(const QString &text);
     // The ASCII-safe form of a URL.
     static QString encodedURLString(const QString &text);
-    // The readable form of a URL; two URLs are compared by this form.
+    // The readable form of a URL; two URLs are compared by this form. Path and fragment are
+    // percent-decoded except for the escapes of "%", "#", "?" and "/" (kept, with upper-case digits),
+    // so that the readable form still names the page the URL names.
     static QString decodedURLString(const QString &text);
 
     // Percent-decoding: every "%" plus two hex digits (either case) is one byte, the bytes read as

@@ -2133,7 +2133,7 @@ void HlvnParser::bodyPass(PassState &s)
                     b = data[counter++];
                     inTag = true;
                     inWord = inAnchor = inArea = inForm = inFrame = inLinkTag = false;
-                    scriptStartRec = selfCloseRec = 0;
+                    scriptStartRec = selfCloseRec = hrefRec = 0;
                     // An anchor: "a" and scanner whitespace. The 'a' starts "alt", the whitespace fails
                     // it and completes the anchor, every other element recogniser fails at once, and the
                     // href recogniser sees the whitespace.
@@ -2144,21 +2144,19 @@ void HlvnParser::bodyPass(PassState &s)
                         b = data[counter + 1];
                         counter += 2;
                         inAnchor = true;
-                        hrefRec = hrefRec <= 1 ? 1 : hrefRec <= 4 ? 0 : hrefRec;
-                        if (hrefRec == 1) {
-                            const qint64 at = quotedHrefAhead(data, counter - 1, l);
-                            if (at > 0) {
-                                counter = at + 1;
-                                b = data[at];
-                                quote = b;
-                                inHrefValue = true;
-                                hrefRec = 0;
-                            } else if (counter < l && !isScannerSpace(data[counter]) &&
-                                       !matches(data[counter], 'h') && data[counter] != '<') {
-                                // Another attribute comes first ("<a class=..."): its first byte fails
-                                // the href recogniser, which is then idle as if that byte had been read.
-                                hrefRec = 0;
-                            }
+                        hrefRec = 1;
+                        const qint64 at = quotedHrefAhead(data, counter - 1, l);
+                        if (at > 0) {
+                            counter = at + 1;
+                            b = data[at];
+                            quote = b;
+                            inHrefValue = true;
+                            hrefRec = 0;
+                        } else if (counter < l && !isScannerSpace(data[counter]) && !matches(data[counter], 'h') &&
+                                   data[counter] != '<') {
+                            // Another attribute comes first ("<a class=..."): its first byte fails the
+                            // href recogniser, which is then idle as if that byte had been read.
+                            hrefRec = 0;
                         }
                         matters = fastPathTable();
                         continue;
@@ -2215,6 +2213,9 @@ void HlvnParser::bodyPass(PassState &s)
             inAnchor = inArea = inForm = inFrame = inLinkTag = false;
             scriptStartRec = 0;
             selfCloseRec = 0;
+            // An "h", "hr" or "href" met in the text of an anchor ends with it: left half-way, it would
+            // swallow the href of the next anchor.
+            hrefRec = 0;
         } else if (!inTag) {
             if (b >= 0x01 && b <= 0x26) {
                 inWord = false;

@@ -122,8 +122,13 @@ TEST(URLEncodingTest, DecodedURLStringGivesTheReadableForm)
         {u"http://xn--abc-.com/", u"http://xn--abc-.com/"},
         {u"http://xn--.com/", u"http://xn--.com/"},
         {u"http://us%20er:p%C3%A4ss@host.com/", u"http://us er:päss@host.com/"},
-        // Lower-case escape of "/" decodes.
-        {u"http://h.com/a%2fb", u"http://h.com/a/b"},
+        // The escapes of "%", "#", "?" and "/" stay, in upper case: decoded, they would name another
+        // page (or none); the others around them decode.
+        {u"http://h.com/a%2fb", u"http://h.com/a%2Fb"},
+        {u"http://h.com/100%25.html", u"http://h.com/100%25.html"},
+        {u"http://h.com/hash%23frag.html", u"http://h.com/hash%23frag.html"},
+        {u"http://h.com/q%3fx%20y.html?a=%3F%2F%26", u"http://h.com/q%3Fx y.html?a=%3F%2F&"},
+        {u"http://h.com/%2541#s%23%20t", u"http://h.com/%2541#s%23 t"},
         // "%" without two hex digits: the path is dropped, the rest stays.
         {u"http://h.com/100%/x#a%20b", u"http://h.com#a b"},
         {u"http://h.com/%C3", u"http://h.com"},

@@ -110,6 +110,46 @@ TEST(HtmlPass, LinksOfFixturePages)
     }
 }
 
+// Text that begins the word "href" must not carry its partial match past the tag that follows: the
+// next anchor's href is read whole, by the fast path and byte by byte alike.
+TEST(HtmlPass, HrefBegunInTextLeavesTheNextAnchorWhole)
+{
+    const std::vector<Link> after{{"/after", "After"}};
+    const struct {
+        const char *name;
+        QByteArray page;
+        std::vector<Link> expected;
+    } cases[] = {
+        {"anchor text ends in h", R"(<a name="x">a h</a><a href="/after">After</a>)", after},
+        {"anchor text ends in hr", R"(<a name="x">a hr</a><a href="/after">After</a>)", after},
+        {"anchor text ends in hre", R"(<a name="x">a hre</a><a href="/after">After</a>)", after},
+        {"anchor text ends in href", R"(<a name="x">no href</a><a href="/after">After</a>)", after},
+        {"href inside the anchor text", R"(<a name="x">an href here</a><a href="/after">After</a>)", after},
+        {"href then another tag inside the anchor", R"(<a name=x>the href <b>b</b></a><a href="/after">After</a>)",
+         after},
+        {"next anchor spelled with new lines", "<a name=x>no href</a>\n<A\nHREF='/after'>After</A>", after},
+        {"anchor with an href ends in hre",
+         R"(<a href="/first">see hre</a><a href="/after">After</a>)",
+         {{"/first", "see hre"}, {"/after", "After"}}},
+        {"unquoted href before text ending in h", R"(<a href=/first>a h</a><a href=/after>After</a>)",
+         {{"/first", "a h"}, {"/after", "After"}}},
+        {"href in text outside anchors", R"(<p>see href</p><a href="/after">After</a><p>h</p>)", after},
+        {"href between two anchors",
+         R"(<a href="/a">A</a> href <a href="/b">B</a>)",
+         {{"/a", "A"}, {"/b", "B"}}},
+    };
+    for (const bool fastPath : {true, false}) {
+        HlvnParser::setFastPathForTesting(fastPath);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fastPath ? " (fast path)" : " (byte by byte)"));
+            auto p = HlvnParser::initWithData(c.page, true, false, false, HsEncoding::UTF8, false);
+            ASSERT_TRUE(p);
+            EXPECT_EQ(links(*p), c.expected);
+        }
+    }
+    HlvnParser::setFastPathForTesting(true);
+}
+
 TEST(HtmlPass, SwitchedOffLinkedFilesAndFormsLeaveEmptyRecords)
 {
     auto p = parseFixture("linked_files.html");
