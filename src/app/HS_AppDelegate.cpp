@@ -444,8 +444,9 @@ HS_AppDelegate::DeleteButtonResult HS_AppDelegate::tableViewNewDeleteMatchAction
         m_customUrlPrefill.external = match->isExternal();
         return DeleteButtonResult::EditCustom;
     }
-    if (match->to)
-        getConfidenceForMatch(*match, match->to, true);
+    // As if the match button were clicked with the Option key still down: its trace and reload.
+    if (tableViewNewMatchAction(m_lastSelectedRow, true) == MatchButtonResult::OpenSearch)
+        return DeleteButtonResult::OpenSearch;
     return DeleteButtonResult::Traced;
 }
 

@@ -55,7 +55,7 @@ public:
     // What a click on a row's match button did.
     enum class MatchButtonResult { Nothing, OpenSearch, Traced, VerifiedToggled };
     // What a click on a row's delete button did.
-    enum class DeleteButtonResult { Nothing, Deleted, EditCustom, Traced };
+    enum class DeleteButtonResult { Nothing, Deleted, EditCustom, Traced, OpenSearch };
 
     struct CustomUrlPrefill {
         QString url;
