@@ -17,7 +17,7 @@ public:
     QString getStartingDir() const override { return root; }
     void setStartingDir(const QString &dir) override { root = dir; }
     void clear() override {}
-    void go() override {}
+    bool go() override { return true; }
     void pause() override {}
     void resume() override {}
     void stop() override {}

@@ -135,6 +135,7 @@ bool HS_AppDelegate::newMenuItem(const QObject *sender)
     m_filteredNewPages.clear();
     m_old.fileProgress = m_new.fileProgress = 0.0f;
     m_old.scanTitle = m_new.scanTitle = QStringLiteral("Scan");
+    emit siteInfoCleared();
     emit outputControlsChanged();
     emit siteStateChanged(Site::Old);
     emit siteStateChanged(Site::New);
@@ -199,12 +200,16 @@ void HS_AppDelegate::handleControl(Site site)
     if (s.scanTitle == QLatin1String("Scan")) {
         setCollection(site, std::nullopt);
         s.hubFinished = false;
+        bool started = false;
         if (s.crawl) {
             s.crawl->clear();
-            s.crawl->go();
+            started = s.crawl->go();
         }
-        s.scanTitle = QStringLiteral("Pause");
-        emit dockIconAnimation(true);
+        // A crawl that could not start leaves the button at "Scan" and has nothing to animate.
+        if (started) {
+            s.scanTitle = QStringLiteral("Pause");
+            emit dockIconAnimation(true);
+        }
         s.warningShown = false;
         s.urlEdited = false;
     } else if (s.scanTitle == QLatin1String("Pause")) {
@@ -307,8 +312,14 @@ bool HS_AppDelegate::loadSiteFromFile(Site site)
         initialPopulation();
     s.fileProgress = 1.0f;
     s.fileUrlEdited = false;
+    emit pageCountChanged(site, pages.size());
     emit siteStateChanged(site);
     return true;
+}
+
+void HS_AppDelegate::viewCombiSettingsForSite(Site site)
+{
+    state(site).urlEdited = false;
 }
 
 void HS_AppDelegate::startUrlTextDidChange(Site site)
@@ -444,8 +455,9 @@ HS_AppDelegate::DeleteButtonResult HS_AppDelegate::tableViewNewDeleteMatchAction
         m_customUrlPrefill.external = match->isExternal();
         return DeleteButtonResult::EditCustom;
     }
-    if (match->to)
-        getConfidenceForMatch(*match, match->to, true);
+    // As if the match button were clicked with the Option key still down: its trace and reload.
+    if (tableViewNewMatchAction(m_lastSelectedRow, true) == MatchButtonResult::OpenSearch)
+        return DeleteButtonResult::OpenSearch;
     return DeleteButtonResult::Traced;
 }
 

@@ -55,7 +55,7 @@ public:
     // What a click on a row's match button did.
     enum class MatchButtonResult { Nothing, OpenSearch, Traced, VerifiedToggled };
     // What a click on a row's delete button did.
-    enum class DeleteButtonResult { Nothing, Deleted, EditCustom, Traced };
+    enum class DeleteButtonResult { Nothing, Deleted, EditCustom, Traced, OpenSearch };
 
     struct CustomUrlPrefill {
         QString url;
@@ -101,6 +101,8 @@ public:
     static bool siteIsCrawled(Site site);
     // Reads the site's list file. False (with a beep) when it cannot be read.
     bool loadSiteFromFile(Site site);
+    // The combined settings sheet opens on the site: an edit of its start URL counts from here.
+    void viewCombiSettingsForSite(Site site);
     // Edits of the start-URL and list-file fields.
     void startUrlTextDidChange(Site site);
     void fileUrlTextDidChange(Site site, const QString &text);
@@ -191,6 +193,10 @@ signals:
     void tabRequested(const QString &identifier);
     void searchResultsChanged();
     void displayFieldsChanged();
+    // The sites' progress cells and page counts are to be emptied (a new project).
+    void siteInfoCleared();
+    // The site's page list was read from a list or project file: its page count is to be shown.
+    void pageCountChanged(HS_AppDelegate::Site site, qsizetype pages);
     // A project file was written: the recent-documents list takes it.
     void recentDocumentAdded(const QString &path);
 

@@ -1006,11 +1006,13 @@ void HS_AppDelegate::openProjectData(const KeyedArchiveReader &archive)
         setCollection(Site::Old, createCollectionFromArchive(archive, *oldList));
         m_old.hubFinished = true;
         hsLog(2, QStringLiteral("loaded oldCollection with %1 pages").arg(m_old.collection->size()));
+        emit pageCountChanged(Site::Old, m_old.collection->size());
     }
     if (newList) {
         setCollection(Site::New, createCollectionFromArchive(archive, *newList));
         m_new.hubFinished = true;
         hsLog(2, QStringLiteral("loaded newCollection with %1 pages").arg(m_new.collection->size()));
+        emit pageCountChanged(Site::New, m_new.collection->size());
     }
     if (matchList) {
         m_matches = createMatchesFromArchive(archive, *matchList);
@@ -1038,6 +1040,7 @@ bool HS_AppDelegate::loadProject()
     FilePanelRequest request;
     request.kind = FilePanelRequest::Kind::Open;
     request.extensions = {QStringLiteral("vph")};
+    request.prompt = QStringLiteral("Open");
     const QString path = UserInteraction::filePanel(request);
     if (path.isEmpty()) {
         newMenuItem(this);

@@ -14,6 +14,10 @@
 #include <QThread>
 #include <QUndoStack>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
 bool HS_AppDelegate::smartMatchMenuItem()
 {
     if (m_smartMatchBeingPerformed) {
@@ -36,7 +40,6 @@ bool HS_AppDelegate::smartMatchMenuItem()
     input.matchPrecision = defaults.floatForKey(QStringLiteral("matchPrecision"));
     input.oldRoot = m_display.oldRoot();
     input.newRoot = m_display.newRoot();
-    input.matchCount = m_matches.size();
     input.newPages.reserve(newPages.size());
     for (const Page &page : newPages) {
         SmartMatchEngine::NewPage p;
@@ -77,8 +80,25 @@ bool HS_AppDelegate::smartMatchMenuItem()
     }
 
     QPointer<HS_AppDelegate> self(this);
-    QThread *thread = QThread::create([self, input = std::move(input), generation, this] {
-        const auto progress = [self, generation, this](float fraction) {
+    const qsizetype matchCount = m_matches.size();
+    QThread *thread = QThread::create([self, input = std::move(input), generation, matchCount, this] {
+        // Record i of n is reached at i / n. The cell moves in at most 500 steps and never back,
+        // whichever worker reaches a record first: a step is taken and posted under one lock, which
+        // records of a step already shown do not take.
+        struct Steps {
+            std::mutex lock;
+            std::atomic<int> last{0};
+        };
+        const auto steps = std::make_shared<Steps>();
+        const auto progress = [self, generation, matchCount, steps, this](qsizetype position) {
+            const float fraction = static_cast<float>(position) / static_cast<float>(matchCount);
+            const int step = static_cast<int>(fraction * 500.0f);
+            if (step <= steps->last.load(std::memory_order_relaxed))
+                return;
+            const std::lock_guard<std::mutex> guard(steps->lock);
+            if (step <= steps->last.load(std::memory_order_relaxed))
+                return;
+            steps->last.store(step, std::memory_order_relaxed);
             QMetaObject::invokeMethod(this, [self, generation, fraction] {
                 if (self && self->m_smartMatchGeneration == generation)
                     emit self->smartMatchProgress(fraction);

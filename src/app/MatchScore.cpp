@@ -9,7 +9,9 @@
 QString MatchScore::stringByDeletingPathExtension(const QString &path)
 {
     QString text = path;
-    if (text.size() > 1 && text.endsWith(QLatin1Char('/')))
+    // A trailing "/" goes even when it is the whole path: the home page's text is then empty, and
+    // an empty text takes no part in a comparison.
+    if (text.endsWith(QLatin1Char('/')))
         text.chop(1);
     const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));

@@ -7,6 +7,7 @@
 #include "UserDefaults.h"
 #include "UserInteraction.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -274,9 +275,8 @@ bool RedirectRenderer::saveViewOutput(const QString &previewText, const QString 
     QString path = UserInteraction::filePanel(request);
     if (path.isEmpty())
         return false;
-    // The panel requires the template's file type.
-    if (extension && !extension->isEmpty()
-        && !path.endsWith(QLatin1Char('.') + *extension, Qt::CaseInsensitive))
+    // A name typed without an extension gets the template's; one the user gave is kept.
+    if (extension && !extension->isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + *extension;
     return writeOutput(previewText, path);
 }

@@ -28,7 +28,9 @@ public:
 
     // Empties the controller's records, then starts a new crawl from the start address.
     virtual void clear() = 0;
-    virtual void go() = 0;
+    // False when the crawl could not start (no start address, an unreadable start file, no URL to
+    // be made of it): the controller has said so itself, and no end is reported.
+    virtual bool go() = 0;
     virtual void pause() = 0;
     virtual void resume() = 0;
     // Ends a running or paused crawl without reporting its end.

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QtConcurrent/QtConcurrentMap>
 
-#include <atomic>
 #include <numeric>
 #include <vector>
 
@@ -142,13 +141,10 @@ QList<SmartMatchEngine::Outcome> SmartMatchEngine::run(const Input &input, const
     std::vector<qsizetype> positions(static_cast<size_t>(count));
     std::iota(positions.begin(), positions.end(), qsizetype(0));
 
-    const qsizetype total = qMax(input.matchCount, count);
-    const qsizetype passedOver = total - count;
-    std::atomic<qsizetype> done{0};
-    std::atomic<int> lastStep{0};
-
     QtConcurrent::blockingMap(positions, [&](qsizetype k) {
         const Record &record = input.records.at(k);
+        if (progress)
+            progress(record.index);
         Outcome &outcome = outcomes[static_cast<size_t>(k)];
         outcome.index = record.index;
         outcome.fromrelative = record.fromrelative ? *record.fromrelative
@@ -184,19 +180,6 @@ QList<SmartMatchEngine::Outcome> SmartMatchEngine::run(const Input &input, const
                 outcome.newPageIndex = bestIndex;
                 outcome.confidence = bestValue;
                 outcome.test = Test::Fuzzy;
-            }
-        }
-
-        if (progress && total > 0) {
-            const qsizetype position = passedOver + done.fetch_add(1) + 1;
-            const float fraction = static_cast<float>(position) / static_cast<float>(total);
-            const int step = static_cast<int>(fraction * 500.0f);
-            int last = lastStep.load();
-            while (step > last) {
-                if (lastStep.compare_exchange_weak(last, step)) {
-                    progress(fraction);
-                    break;
-                }
             }
         }
     });

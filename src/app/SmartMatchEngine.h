@@ -40,7 +40,6 @@ public:
         QList<NewPage> newPages;
         QList<OldPage> oldPages;
         QList<Record> records;
-        qsizetype matchCount = 0;  // all records of the match list, matched or not (progress)
         QString oldRoot;
         QString newRoot;
         float matchPrecision = 7.0f;
@@ -57,8 +56,9 @@ public:
         QString fromtitle;
     };
 
-    // Receives fractions from 0.0 to 1.0, at most 500 times per run, from any thread.
-    using Progress = std::function<void(float)>;
+    // Receives each record's position in the match list just before the record is worked on, from
+    // any thread.
+    using Progress = std::function<void(qsizetype)>;
 
     // One outcome per input record, in input order; records that no test matched have
     // newPageIndex -1.

@@ -4,6 +4,16 @@
 
 #include <QDesktopServices>
 
+namespace {
+
+UrlOpener::Handler &handler()
+{
+    static UrlOpener::Handler installed;
+    return installed;
+}
+
+} // namespace
+
 bool UrlOpener::isOpenable(const QUrl &url)
 {
     if (!url.isValid())
@@ -20,5 +30,10 @@ bool UrlOpener::open(const QUrl &url)
         hsLog(1, QStringLiteral("refused to open %1").arg(url.toDisplayString(QUrl::RemovePassword)));
         return false;
     }
-    return QDesktopServices::openUrl(url);
+    return handler() ? handler()(url) : QDesktopServices::openUrl(url);
+}
+
+void UrlOpener::setHandler(Handler handler_)
+{
+    handler() = std::move(handler_);
 }

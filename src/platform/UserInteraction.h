@@ -20,6 +20,7 @@ struct FilePanelRequest {
     QString directory;
     QString fileName;        // suggested name (save)
     QStringList extensions;  // allowed extensions without the dot; empty means any
+    QString prompt;          // the accept button's text (open); empty means the panel's own
 };
 
 class UserInteraction {

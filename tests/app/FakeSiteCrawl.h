@@ -10,6 +10,7 @@ public:
     QList<Page> links;
     QString startingDir;
     bool crawling = false;
+    bool refusesToStart = false;
     int clears = 0, goes = 0, pauses = 0, resumes = 0, stops = 0;
 
     QList<Page> getInternalPagesCollection() const override { return internalPages; }
@@ -17,7 +18,12 @@ public:
     QString getStartingDir() const override { return startingDir; }
     void setStartingDir(const QString &dir) override { startingDir = dir; }
     void clear() override { ++clears; }
-    void go() override { ++goes; crawling = true; }
+    bool go() override
+    {
+        ++goes;
+        crawling = !refusesToStart;
+        return crawling;
+    }
     void pause() override { ++pauses; }
     void resume() override { ++resumes; }
     void stop() override { ++stops; crawling = false; }

@@ -259,6 +259,50 @@ TEST_F(HS_AppDelegateTest, TableOperations)
     EXPECT_TRUE(second.isExternal());
 }
 
+// Option-delete of a picked target goes through the match button: the trace, then a reload. Of a
+// typed target it only offers the target for editing.
+TEST_F(HS_AppDelegateTest, DeleteButtonWithAndWithoutOption)
+{
+    using Result = HS_AppDelegate::DeleteButtonResult;
+    struct Case {
+        const char *name;
+        bool typed;
+        bool option;
+        Result result;
+        int reloads;
+        bool traced;
+        bool keepsTarget;
+    };
+    const Case cases[] = {
+        {"delete", false, false, Result::Deleted, 1, false, false},
+        {"option, picked target", false, true, Result::Traced, 1, true, true},
+        {"option, typed target", true, true, Result::EditCustom, 0, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(app.newMenuItem(&app));
+        const auto newA = makePage("http://new.com/a");
+        crawlBoth({makePage("http://old.com/a"), makePage("http://old.com/b")}, {newA, makePage("http://new.com/c")});
+        auto &match = *app.matches().at(0);
+        app.setLastSelectedRow(0);
+        if (c.typed)
+            app.closeCustomUrlPopover(true, QStringLiteral("http://new.com/a"), false);
+        else
+            app.addToLcurl(newA, match, 10.0f);
+        app.setLastSelectedRow(1);
+
+        int reloads = 0;
+        const auto connection = QObject::connect(&app, &HS_AppDelegate::matchesReloaded, [&] { ++reloads; });
+        StderrCapture capture;
+        EXPECT_EQ(app.tableViewNewDeleteMatchAction(0, c.option), c.result);
+        QObject::disconnect(connection);
+        EXPECT_EQ(app.lastSelectedRow(), 0);
+        EXPECT_EQ(reloads, c.reloads);
+        EXPECT_EQ(capture.text().contains(QStringLiteral("urls have a near match with confidence 10.00")), c.traced);
+        EXPECT_EQ(bool(match.to), c.keepsTarget);
+    }
+}
+
 TEST_F(HS_AppDelegateTest, SortingByDescriptors)
 {
     crawlBoth({makePage("http://old.com/b"), makePage("http://old.com/a"), makePage("http://old.com/c")},

@@ -42,6 +42,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 class MainWindowTest : public ::testing::Test {
@@ -536,28 +537,153 @@ TEST_F(MainWindowTest, BothSitesCrawledThroughTheWindowBuildTheMatchList)
         EXPECT_TRUE(match->isMatched());
 }
 
-TEST_F(MainWindowTest, AScanThatCannotStartEndsWithTheWarning)
+// A crawl that cannot start is not a crawl that found too few pages: the button stays at "Scan" and
+// no warning is shown; an unreadable start file is the controller's own alert.
+TEST_F(MainWindowTest, AScanThatCannotStartShowsNoWarning)
 {
     launch();
     struct Case {
         const char *startUrl;
         const char *guidance;
+        QStringList alerts;
     };
     const Case cases[] = {
-        {"", "Input the start url of your old site"},
-        {"/nonexistent/folder/start.html", "Check the start url for your old site"},
+        {"", "Input the start url of your old site", {}},
+        {"/nonexistent/folder/start.html", "Scan your old site", {QStringLiteral("Error opening file")}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.startUrl);
+        alerts.clear();
         auto *field = find<QLineEdit>("oldSiteStartingUrl");
         field->setText(QLatin1String(c.startUrl));
         emit field->textEdited(field->text());
         find<QPushButton>("oldSiteScanButton")->click();
         QCoreApplication::processEvents();
-        EXPECT_EQ(find<QPushButton>("oldSiteScanButton")->text(), QStringLiteral("Scan")) << c.startUrl;
-        EXPECT_FALSE(find<QLabel>("oldSiteWarning")->isHidden()) << c.startUrl;
-        EXPECT_FALSE(app->getHubFinished(Site::Old)) << c.startUrl;
-        EXPECT_EQ(find<QLabel>("guidanceTextField")->text(), QLatin1String(c.guidance)) << c.startUrl;
+        EXPECT_EQ(find<QPushButton>("oldSiteScanButton")->text(), QStringLiteral("Scan"));
+        EXPECT_TRUE(find<QLabel>("oldSiteWarning")->isHidden());
+        EXPECT_FALSE(app->getHubFinished(Site::Old));
+        EXPECT_FALSE(window->dockIconCycler()->isRunning());
+        EXPECT_EQ(find<QLabel>("guidanceTextField")->text(), QLatin1String(c.guidance));
+        QStringList titles;
+        for (const AlertRequest &r : std::as_const(alerts))
+            titles << r.title;
+        EXPECT_EQ(titles, c.alerts);
     }
+}
+
+// Only an edit made while the combined sheet is open counts as an unscanned start URL on its OK.
+TEST_F(MainWindowTest, CombinedSheetAsksOnlyAboutAStartUrlEditedInIt)
+{
+    launch();
+    window->show();
+    loadBothFromLists();
+    UserDefaults::standard().setObject(1, QStringLiteral("oldSiteSource"));
+    window->reloadSettingsControls();
+    struct Case {
+        const char *name;
+        bool editBefore;
+        bool editInSheet;
+        QStringList alerts;
+    };
+    const Case cases[] = {
+        {"edited before the sheet opened", true, false, {}},
+        {"edited in the sheet", false, true, {QStringLiteral("URL edited")}},
+    };
+    auto *field = find<QLineEdit>("oldSiteStartingUrl");
+    const auto edit = [field](const char *url) {
+        field->setText(QLatin1String(url));
+        emit field->textEdited(field->text());
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        if (c.editBefore)
+            edit("http://old.example/a");
+        window->viewCombiSettingsForSite(Site::Old);
+        if (c.editInSheet)
+            edit("http://old.example/b");
+        alertAnswer = 1;  // Cancel: no scan
+        window->combiSettingsSheet()->findChild<QDialogButtonBox *>(QStringLiteral("combiButtons"))
+            ->button(QDialogButtonBox::Ok)->click();
+        QStringList titles;
+        for (const AlertRequest &r : std::as_const(alerts))
+            titles << r.title;
+        EXPECT_EQ(titles, c.alerts);
+    }
+}
+
+// Each open panel of the window names its accept button.
+TEST_F(MainWindowTest, OpenPanelsCarryTheirPrompts)
+{
+    launch();
+    UserDefaults::standard().setObject(0, QStringLiteral("oldSiteSource"));
+    window->reloadSettingsControls();
+    QList<FilePanelRequest> panels;
+    UserInteraction::setFilePanelHandler([&](const FilePanelRequest &r) {
+        panels.append(r);
+        return QString();
+    });
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+        const char *prompt;
+        const char *title;
+        QStringList extensions;
+    };
+    const Case cases[] = {
+        {"open project", [this] { find<QAction>("openProjectMenuItem")->trigger(); }, "Open", "", {"vph"}},
+        {"choose list file", [this] { find<QPushButton>("oldSiteChooseFileButton")->click(); }, "Choose",
+         "Choose a file to open", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        panels.clear();
+        c.open();
+        ASSERT_EQ(panels.size(), 1);
+        EXPECT_EQ(panels.first().kind, FilePanelRequest::Kind::Open);
+        EXPECT_EQ(panels.first().prompt, QLatin1String(c.prompt));
+        EXPECT_EQ(panels.first().title, QLatin1String(c.title));
+        EXPECT_EQ(panels.first().extensions, c.extensions);
+    }
+}
+
+// The open command starts a new project before the file is read: a cancelled panel leaves both
+// sites' progress cells and page counts empty too.
+TEST_F(MainWindowTest, CancelledOpenEmptiesBothSitesProgress)
+{
+    launch();
+    for (Site site : {Site::Old, Site::New})
+        window->siteObjects(site)->tabView()->updateScanningProgressMax(10, 10, 12);
+    ASSERT_FLOAT_EQ(find<HS_ProgBarTextFieldCell>("nfpbtfc")->getProportion(), 1.0f);
+    UserInteraction::setFilePanelHandler([](const FilePanelRequest &) { return QString(); });
+    find<QAction>("openProjectMenuItem")->trigger();
+    for (const char *name : {"ofpbtfc", "nfpbtfc"})
+        EXPECT_FLOAT_EQ(find<HS_ProgBarTextFieldCell>(name)->getProportion(), 0.0f) << name;
+    for (const char *name : {"oldSitePagesCrawled", "newSitePagesCrawled"})
+        EXPECT_TRUE(find<QLabel>(name)->text().isEmpty()) << name;
+}
+
+// "Pages:" counts a site's pages however its list came: a list file or a project.
+TEST_F(MainWindowTest, PagesShowsTheCountOfAListFileOrAProject)
+{
+    launch();
+    const auto pages = [this] {
+        return QStringList{find<QLabel>("oldSitePagesCrawled")->text(), find<QLabel>("newSitePagesCrawled")->text()};
+    };
+    loadBothFromLists();
+    EXPECT_EQ(pages(), (QStringList{"3", "2"}));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("work.vph"));
+    UserInteraction::setFilePanelHandler([&](const FilePanelRequest &) { return path; });
+    find<QAction>("saveProjectMenuItem")->trigger();
+    alertAnswer = 0;
+    find<QAction>("newProjectMenuItem")->trigger();
+    EXPECT_EQ(pages(), (QStringList{"", ""}));
+
+    find<QAction>("openProjectMenuItem")->trigger();
+    EXPECT_EQ(app->matches().size(), 3);
+    EXPECT_EQ(pages(), (QStringList{"3", "2"}));
 }
 
 TEST_F(MainWindowTest, HintButtonsShowTheirTopicBesideTheSetting)

@@ -1,5 +1,7 @@
 #include "AnchoredPopup.h"
 #include "Manual.h"
+#include "UrlOpener.h"
+#include "UserInteraction.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -147,6 +149,30 @@ TEST_F(ManualTest, HelpDocumentOpensAsALocalFile)
     QFile file(url.toLocalFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("<title>Hopscribe help</title>"));
+}
+
+TEST_F(ManualTest, HelpThatNoBrowserTakesIsNamedInAnAlert)
+{
+    QList<QUrl> offered;
+    QList<AlertRequest> alerts;
+    UrlOpener::setHandler([&](const QUrl &url) {
+        offered.append(url);
+        return false;
+    });
+    UserInteraction::setAlertHandler([&](const AlertRequest &r) {
+        alerts.append(r);
+        return 0;
+    });
+    EXPECT_FALSE(Manual::visitHelpPDF());
+    UrlOpener::setHandler({});
+    UserInteraction::setAlertHandler({});
+
+    ASSERT_EQ(offered.size(), 1);
+    ASSERT_TRUE(offered.first().isLocalFile());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().title, QStringLiteral("Help"));
+    EXPECT_TRUE(alerts.first().message.contains(offered.first().toLocalFile())) << alerts.first().message.toStdString();
+    EXPECT_TRUE(opened.urls.isEmpty());
 }
 
 } // namespace

@@ -68,6 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         // URL pair: "/abcd" in "/abcde" is 0.87, halved by the length factor: 4.35
         ConfidenceCase{"different lengths at most half", "http://old.com/abcd", "Title", "",
                        "http://new.com/site/abcde", "Titles", "", 4.35f},
+        // "/" loses its trailing "/" and is empty: two home pages skip the URL pair
+        ConfidenceCase{"home pages: URL pair skipped", "http://old.com/", "", "",
+                       "http://new.com/site/", "", "", 0.0f},
+        ConfidenceCase{"home pages: title decides", "http://old.com/", "Home", "",
+                       "http://new.com/site/", "Home", "", 9.0f},
         ConfidenceCase{"old title empty: pair skipped", "http://old.com/k", "", "",
                        "http://new.com/site/wxyz", "Title", "", 0.0f},
         ConfidenceCase{"nothing alike", "http://old.com/abc", "Hello", "One",

@@ -265,12 +265,13 @@ TEST_F(MatchTableViewTest, OptionDeleteEditsATypedAddressAndOtherwiseOnlyTraces)
     custom().cancelButton()->click();
     EXPECT_TRUE(match(2).isMatched());
 
-    // A Smart Match target: nothing opens and the match is kept.
+    // A Smart Match target: nothing opens and the match is kept; the trace goes through the match
+    // button, which reloads the table.
     view->tableViewNewDeleteMatchAction(0, true);
     EXPECT_FALSE(custom().isVisible());
     EXPECT_FALSE(search().isVisible());
     EXPECT_TRUE(match(0).isMatched());
-    EXPECT_EQ(reloads, reloadsBefore);
+    EXPECT_EQ(reloads, reloadsBefore + 1);
 
     // Without Option the target goes.
     view->tableViewNewDeleteMatchAction(0, false);

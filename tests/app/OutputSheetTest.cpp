@@ -141,6 +141,30 @@ TEST_F(OutputSheetTest, TheSavedFileHoldsTheRulesAsRenderedWhateverTheAddressesH
     EXPECT_EQ(QString::fromUtf8(file.readAll()), rules);
 }
 
+// The text view shows every separator as a line break; the file gets the separator the template chose.
+TEST_F(OutputSheetTest, TheSavedFileKeepsTheTemplatesLineSeparator)
+{
+    const QString content = QStringLiteral("{old_page} {new_page}") + TemplateManager::lineMarker();
+    for (int separator : {0, 1, 2}) {
+        SCOPED_TRACE(separator);
+        setDefault("templates", QVariantList{QVariantMap{{"name", "map"},
+                                                         {"content", content},
+                                                         {"extension", "map"},
+                                                         {"lineSeparator", separator}}});
+        makeSheet();
+        ASSERT_TRUE(sheet->viewOutput());
+        QTemporaryDir dir;
+        panelAnswer = dir.filePath(QStringLiteral("rules.map"));
+        ASSERT_TRUE(sheet->saveViewOutput());
+
+        const QByteArray rendered = renderer.getMatchesUsingTemplate(content, app.matches()).toUtf8();
+        EXPECT_EQ(rendered.count('\n') + rendered.count('\r'), separator == 2 ? 4 : 2);
+        QFile file(panelAnswer);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), rendered);
+    }
+}
+
 TEST_F(OutputSheetTest, CancelAndACancelledPanelWriteNothing)
 {
     templates.awakeFromNib();

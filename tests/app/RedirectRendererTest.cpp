@@ -362,4 +362,30 @@ TEST_F(RedirectRendererTest, SavingWritesTheWholeTextOrNothing)
     EXPECT_FALSE(QFile::exists(badPath));
 }
 
+// The template's extension is added only to a name typed without one.
+TEST_F(RedirectRendererTest, SavedFileNameKeepsTheExtensionTheUserTyped)
+{
+    set("templates", QVariantList{QVariantMap{{"name", "server"}, {"content", "x"}, {"extension", "htaccess"}},
+                                  QVariantMap{{"name", "plain"}, {"content", "x"}, {"extension", ""}}});
+    struct Case {
+        const char *tpl;
+        const char *typed;
+        const char *saved;
+    };
+    const Case cases[] = {
+        {"server", "rules", "rules.htaccess"},
+        {"server", "rules.conf", "rules.conf"},
+        {"server", "rules.htaccess", "rules.htaccess"},
+        {"server", "rules.HTACCESS", "rules.HTACCESS"},
+        {"plain", "rules", "rules"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTemporaryDir dir;
+        UserInteraction::setFilePanelHandler([&](const FilePanelRequest &) { return dir.filePath(c.typed); });
+        ASSERT_TRUE(RedirectRenderer::saveViewOutput("x", c.tpl));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{c.saved});
+    }
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QUndoStack>
 
+#include <cmath>
+
 namespace {
 
 struct PageText {
@@ -214,6 +216,67 @@ TEST_F(SmartMatchTest, MatchedRecordsAreLeftAlone)
     runSmartMatch();
     EXPECT_EQ(app.matches().at(0)->to->getLinkUrl(), QStringLiteral("http://elsewhere.org/x"));
     EXPECT_TRUE(app.smartMatchUndoBuffer().isEmpty());
+}
+
+// The cell shows i / n when record i of n is reached, before it is worked on; matched records are
+// passed over but keep their place in n.
+TEST_F(SmartMatchTest, ProgressIsThePlaceOfTheRecordReached)
+{
+    struct Case {
+        int records;
+        int unmatched;  // the only record without a target
+        QList<float> expected;
+    };
+    const Case cases[] = {
+        {3, 2, {2.0f / 3.0f, 0.0f}},
+        {4, 1, {0.25f, 0.0f}},
+        {3, 0, {0.0f}},  // 0 / 3 is no step forward: only the end's reset
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.unmatched);
+        ASSERT_TRUE(app.newMenuItem(&app));
+        QList<Page> oldPages, newPages;
+        for (int i = 0; i < c.records; ++i) {
+            oldPages.append(makePage(QStringLiteral("http://old.com/p%1").arg(i)));
+            newPages.append(makePage(QStringLiteral("http://new.com/q%1").arg(i)));
+        }
+        crawlBoth(oldPages, newPages);
+        for (int i = 0; i < c.records; ++i) {
+            if (i != c.unmatched)
+                app.addToLcurl(newPages.at(i), *app.matches().at(i), 9.0f);
+        }
+        QList<float> seen;
+        const auto connection = QObject::connect(&app, &HS_AppDelegate::smartMatchProgress,
+                                                 [&](float fraction) { seen.append(fraction); });
+        runSmartMatch();
+        QObject::disconnect(connection);
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+TEST_F(SmartMatchTest, ProgressOfALongListMovesForwardInAtMost500Steps)
+{
+    const int count = 2000;
+    QList<Page> oldPages;
+    for (int i = 0; i < count; ++i)
+        oldPages.append(makePage(QStringLiteral("http://old.com/p%1").arg(i)));
+    crawlBoth(oldPages, pagesOf("http://new.com", {{"/zzz", "", ""}}));
+    QList<float> seen;
+    QObject::connect(&app, &HS_AppDelegate::smartMatchProgress, [&](float fraction) { seen.append(fraction); });
+    runSmartMatch();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.takeLast(), 0.0f);
+    EXPECT_LE(seen.size(), 500);
+    int lastStep = 0;
+    for (float fraction : std::as_const(seen)) {
+        const int step = int(fraction * 500.0f);
+        EXPECT_GT(step, lastStep) << fraction;
+        lastStep = step;
+        // A record's place, never the count of records done: the last one is reached at (n - 1) / n.
+        EXPECT_LT(fraction, 1.0f);
+        const float position = fraction * count;
+        EXPECT_NEAR(position, std::round(position), 1e-2) << fraction;
+    }
 }
 
 TEST_F(SmartMatchTest, SecondStartWhileRunningBeeps)

@@ -113,7 +113,7 @@ TEST(MatchScore, PathExtensionRemoval)
         const char *out;
     } cases[] = {
         {"/about.html", "/about"}, {"/a.b/c.tar.gz", "/a.b/c.tar"}, {"/dir.v2/", "/dir"},
-        {"/dir.v2/page", "/dir.v2/page"}, {"/", "/"}, {"", ""}, {"page.php?id=1.5", "page.php?id=1"},
+        {"/dir.v2/page", "/dir.v2/page"}, {"/", ""}, {"", ""}, {"page.php?id=1.5", "page.php?id=1"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MatchScore::stringByDeletingPathExtension(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;

@@ -429,6 +429,13 @@ void MainWindow::connectDelegate()
             ui->mainTabView->showStart();
     });
     connect(m_delegate, &HS_AppDelegate::smartMatchProgress, ui->smpbtfc, &HS_ProgBarTextFieldCell::setProportion);
+    connect(m_delegate, &HS_AppDelegate::siteInfoCleared, this, [this] {
+        m_old.crawl->clearInfo();
+        m_new.crawl->clearInfo();
+    });
+    connect(m_delegate, &HS_AppDelegate::pageCountChanged, this, [this](Site site, qsizetype pages) {
+        w(site).crawl->tabView()->showPageCount(int(pages));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -525,6 +532,7 @@ void MainWindow::chooseListFile(Site site)
     FilePanelRequest request;
     request.kind = FilePanelRequest::Kind::Open;
     request.title = QStringLiteral("Choose a file to open");
+    request.prompt = QStringLiteral("Choose");
     const QString path = UserInteraction::filePanel(request);
     if (path.isEmpty())
         return;
@@ -561,6 +569,7 @@ void MainWindow::viewCombiSettingsForSite(Site site)
     s.settingsForLabel->hide();
     s.settingsLabel->hide();
     s.settingsButton->hide();
+    m_delegate->viewCombiSettingsForSite(site);
     m_binding->load();
     m_combiSheet->open();
 }
@@ -612,10 +621,7 @@ void MainWindow::okCombiSettingsSheet()
 
 void MainWindow::newMenuItem()
 {
-    if (m_delegate->newMenuItem(ui->newProjectMenuItem)) {
-        m_old.crawl->clearInfo();
-        m_new.crawl->clearInfo();
-    }
+    m_delegate->newMenuItem(ui->newProjectMenuItem);
     ui->mainTabView->showStart();
 }
 

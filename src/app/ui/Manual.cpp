@@ -2,6 +2,7 @@
 
 #include "AnchoredPopup.h"
 #include "UrlOpener.h"
+#include "UserInteraction.h"
 #include "WorkFolder.h"
 
 #include <QAbstractButton>
@@ -210,9 +211,19 @@ bool Manual::visitHelpPDF()
         const QString path = QDir(folder).filePath(u"hopscribe-help.html"_s);
         QSaveFile out(path);
         if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
-            return UrlOpener::open(QUrl::fromLocalFile(path));
+            return openHelp(QUrl::fromLocalFile(path));
     }
-    return UrlOpener::open(helpDocumentWebUrl());
+    return openHelp(helpDocumentWebUrl());
+}
+
+bool Manual::openHelp(const QUrl &url)
+{
+    if (UrlOpener::open(url))
+        return true;
+    // Without a browser the user can still open the file by hand: say where it is.
+    const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    UserInteraction::alert(u"Help"_s, u"The help could not be opened in a browser. You can open it from here:\n%1"_s.arg(where));
+    return false;
 }
 
 void Manual::aboveDomain() { fromSender("aboveDomain"); }

@@ -54,7 +54,8 @@ public:
     static QUrl authenticationUrl();
     static QUrl helpDocumentWebUrl();
     // Opens the help document in the browser: the copy built into the program, put in the work
-    // folder, or the web copy when that cannot be written. True when a page was handed on.
+    // folder, or the web copy when that cannot be written. True when a page was handed on; when no
+    // browser takes it, an alert names the file.
     static bool visitHelpPDF();
 
 public slots:
@@ -119,6 +120,7 @@ public slots:
 
 private:
     void fromSender(const char *action);
+    static bool openHelp(const QUrl &url);
 
     QString m_context;
     QPointer<AnchoredPopup> m_hintPopover;

@@ -106,6 +106,8 @@ void MatchTableView::tableViewNewDeleteMatchAction(int row, bool optionKeyDown)
         const HS_AppDelegate::CustomUrlPrefill prefill = m_delegate->customUrlPrefill();
         m_customUrlPopover->prefill(prefill.url, prefill.external);
         showCustomUrlPopover();
+    } else if (result == HS_AppDelegate::DeleteButtonResult::OpenSearch) {
+        tableViewSearchAction();
     }
 }
 

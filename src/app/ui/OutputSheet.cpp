@@ -42,7 +42,7 @@ void OutputSheet::populateTemplatePopUps()
 
 QString OutputSheet::previewText() const
 {
-    return ui->viewOutputView->toPlainText();
+    return m_previewText;
 }
 
 QString OutputSheet::selectedTitle() const
@@ -63,10 +63,13 @@ bool OutputSheet::viewOutput()
 void OutputSheet::refreshPreview()
 {
     ui->viewOutputView->clear();
+    m_previewText.clear();
     ui->viewOutputProgressIndicator->show();
     const std::optional<QString> text = m_renderer->refreshPreview(selectedTitle(), m_delegate->matches());
-    if (text)
+    if (text) {
+        m_previewText = *text;
         ui->viewOutputView->setPlainText(*text);
+    }
     ui->viewOutputProgressIndicator->hide();
 }
 
@@ -87,7 +90,7 @@ void OutputSheet::cancelViewOutput()
 
 bool OutputSheet::saveViewOutput()
 {
-    // The file is the preview as shown; the matches are not rendered again.
+    // The file is the previewed text; the matches are not rendered again.
     const QString text = previewText();
     done(0);
     return RedirectRenderer::saveViewOutput(text, selectedTitle());

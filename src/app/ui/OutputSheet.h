@@ -33,6 +33,8 @@ public:
 
     // Fills the template pop-up from the templates as they are now.
     void populateTemplatePopUps();
+    // The rendered text the preview shows, with its line separators as rendered (the text view
+    // turns every one into a line feed).
     QString previewText() const;
 
 public slots:
@@ -53,4 +55,5 @@ private:
     HS_AppDelegate *m_delegate;
     TemplateManager *m_templates;
     RedirectRenderer *m_renderer;
+    QString m_previewText;
 };

@@ -96,6 +96,11 @@ void SiteMainTabView::updateScanningProgressMax(int max, int value, int pages)
     const float share = max != 0 ? static_cast<float>(value) / static_cast<float>(max) : 0.0f;
     if (m_pbtfc)
         m_pbtfc->setProportion(share);
+    showPageCount(pages);
+}
+
+void SiteMainTabView::showPageCount(int pages)
+{
     if (m_pagesCrawled)
         m_pagesCrawled->setText(pages == 0 ? QString() : QString::number(pages));
 }
@@ -170,22 +175,23 @@ void HubSiteCrawl::clear()
     m_hub->clear(this);
 }
 
-void HubSiteCrawl::go()
+bool HubSiteCrawl::go()
 {
     m_crawling = true;
     m_starting = true;
     m_endedWhileStarting = false;
     m_hub->go(std::optional<QString>(QStringLiteral("Scan")));
     m_starting = false;
-    // A controller that refuses to start (no start address, a start file it cannot read) says
-    // nothing, and one that ends at once says so before the application has noted the start. Either
-    // way the application hears of the end afterwards, as of a crawl that found what it found.
-    const bool running = m_hub->getControls()
-                         && m_hub->getControls()->text(CrawlControl::goButton) == hsHalvorn(QStringLiteral("Pause"));
-    if (m_endedWhileStarting || !running) {
+    // A crawl that ends at once says so before the application has noted the start: it hears of the
+    // end afterwards. A controller that refuses to start has told the user why, and no crawl ends.
+    if (m_endedWhileStarting) {
         m_crawling = false;
         QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+        return true;
     }
+    m_crawling = m_hub->getControls()
+                 && m_hub->getControls()->text(CrawlControl::goButton) == hsHalvorn(QStringLiteral("Pause"));
+    return m_crawling;
 }
 
 void HubSiteCrawl::pause()

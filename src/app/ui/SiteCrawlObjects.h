@@ -45,6 +45,8 @@ public:
     void showResultsChoice(VaraZadorirHub *hub) override;
     void clearInfo() override;
     void updateScanningProgressMax(int max, int value, int pages) override;
+    // The page count as the crawl shows it: blank for none.
+    void showPageCount(int pages);
     float proportion() const;
 
 private:
@@ -82,7 +84,7 @@ public:
     QString getStartingDir() const override;
     void setStartingDir(const QString &dir) override;
     void clear() override;
-    void go() override;
+    bool go() override;
     void pause() override;
     void resume() override;
     void stop() override;

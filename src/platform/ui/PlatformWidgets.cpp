@@ -34,8 +34,15 @@ void installPlatformWidgets()
         }
         QWidget *parent = QApplication::activeWindow();
         switch (r.kind) {
-        case FilePanelRequest::Kind::Open:
-            return QFileDialog::getOpenFileName(parent, r.title, r.directory, filter);
+        case FilePanelRequest::Kind::Open: {
+            QFileDialog dialog(parent, r.title, r.directory, filter);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            if (!r.prompt.isEmpty())
+                dialog.setLabelText(QFileDialog::Accept, r.prompt);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return QString();
+            return dialog.selectedFiles().constFirst();
+        }
         case FilePanelRequest::Kind::Save:
             return QFileDialog::getSaveFileName(parent, r.title,
                                                 r.directory.isEmpty() ? r.fileName : r.directory + QLatin1Char('/') + r.fileName,
