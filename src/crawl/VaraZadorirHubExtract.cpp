@@ -114,10 +114,6 @@ void VaraZadorirHub::extractLinks(const Record &page)
         // Another record already stands for the redirect target.
         if (weHaveThisOneAlready(page->getRedir(), page, page->isInternal()))
             return After::Tail;
-        // The page stands for its redirect target from now on, so that a link to the target is an
-        // occurrence of this page rather than a second fetch and a second entry in the page list.
-        if (!page->getRedir().isEmpty() && !lookup(page->getRedir()))
-            addToLookup(page, page->getRedir());
         if (!compareHost(pageUrl->host(), domains)) {
             hsLog(3, QStringLiteral("not in our domain"));
             return After::Tail;

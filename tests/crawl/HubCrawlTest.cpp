@@ -267,10 +267,50 @@ TEST_F(HubCrawlTest, RedirectingStartUrl)
     const auto first = rig.hub.getnthRecord(0);
     EXPECT_EQ(first->getRedir(), at("/"));
     EXPECT_EQ(first->getActualLinkUrl(), at("/"));
-    EXPECT_EQ(rig.hub.getInternalPagesCollection().size(), 7);
-    // The target is not fetched a second time as a link of its own pages.
-    EXPECT_EQ(server.requestsFor(QStringLiteral("/")).size(), 2);  // the encoding probe and the crawl
-    EXPECT_EQ(rig.hub.getLinksCollection().size(), 8);
+    // The home page's own links to it ("." and "..") make a record of its own, fetched once more.
+    EXPECT_EQ(rig.hub.getLinksCollection().size(), 9);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/")).size(), 3);  // the encoding probe, the redirect, the link
+    EXPECT_EQ(rig.hub.getInternalPagesCollection().size(), 8);
+}
+
+// A link to the target of another page's redirect is a page of its own: fetched, with its own status.
+TEST_F(HubCrawlTest, LinkToARedirectTargetIsFetchedAsItsOwnPage)
+{
+    LoopbackServer site;
+    ASSERT_TRUE(site.isListening());
+    site.route(QStringLiteral("/"), LoopbackResponse::html("<html><head><title>Home</title></head><body>"
+                                                           "<a href=\"/old\">old</a> <a href=\"/links\">links</a>"
+                                                           "</body></html>"));
+    site.route(QStringLiteral("/old"), LoopbackResponse::redirect(301, "/new"));
+    site.route(QStringLiteral("/links"), LoopbackResponse::html("<html><head><title>Links</title></head><body>"
+                                                                "<a href=\"/new\">new</a></body></html>"));
+    site.route(QStringLiteral("/new"), LoopbackResponse::html("<html><head><title>New</title></head><body>"
+                                                              "<a href=\"/\">home</a></body></html>"));
+    const auto on = [&](const char *path) { return site.url(QString::fromLatin1(path)).toString(); };
+
+    CrawlRig<> rig;
+    // One request at a time: /old is followed to /new before the link to /new is found.
+    rig.controls.setValue(CrawlControl::numberOfThreads, 1);
+    ASSERT_TRUE(rig.crawl(on("/")));
+    // The records by the address they were found under.
+    QHash<QString, VaraZadorirUrl::Ptr> byLink;
+    for (const auto &item : rig.hub.getLinksCollection()) {
+        const auto record = std::dynamic_pointer_cast<VaraZadorirUrl>(item);
+        EXPECT_FALSE(byLink.contains(record->getLinkUrl())) << record->getLinkUrl().toStdString();
+        byLink.insert(record->getLinkUrl(), record);
+    }
+    const auto old = byLink.value(on("/old"));
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->getRedir(), on("/new"));
+    const auto target = byLink.value(on("/new"));
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(target->getRedir().isEmpty());
+    EXPECT_EQ(target->getStatus(), ok);
+    EXPECT_EQ(target->getLinkPageTitle(), QStringLiteral("New"));
+    EXPECT_EQ(target->getOnPageUrlArray(), QStringList{on("/links")});
+    // Once at the end of the redirect, once for its own record.
+    EXPECT_EQ(site.requestsFor(QStringLiteral("/new")).size(), 2);
+    EXPECT_TRUE(rig.hub.getInternalPagesCollection().contains(target));
 }
 
 // A controller whose request for one URL is lost: it is stamped as sent but never calls back.
