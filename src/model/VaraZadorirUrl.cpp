@@ -1263,12 +1263,18 @@ bool VaraZadorirUrl::linkContainsOneOfTheseTerms(const QStringList &patterns) co
 
 std::optional<QStringList> VaraZadorirUrl::dataContainsOneOfTheseTerms(const QStringList &patterns) const
 {
-    if (patterns.isEmpty())
-        return std::nullopt;
     const std::optional<QByteArray> data = getData();
     if (!data)
         return std::nullopt;
-    const std::optional<QString> body = TextEncoding::decode(*data, HsEncoding::UTF8);
+    return bodyContainsOneOfTheseTerms(*data, patterns);
+}
+
+std::optional<QStringList> VaraZadorirUrl::bodyContainsOneOfTheseTerms(const QByteArray &data,
+                                                                       const QStringList &patterns)
+{
+    if (patterns.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> body = TextEncoding::decode(data, HsEncoding::UTF8);
     if (!body)
         return std::nullopt;
     QStringList found;

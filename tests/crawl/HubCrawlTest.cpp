@@ -313,6 +313,51 @@ TEST_F(HubCrawlTest, LinkToARedirectTargetIsFetchedAsItsOwnPage)
     EXPECT_TRUE(rig.hub.getInternalPagesCollection().contains(target));
 }
 
+// A search crawl keeps the pages that hold its term (or, reversed, those that do not): in the whole
+// page source, where a comment counts too, or in the page's text alone.
+TEST_F(HubCrawlTest, SearchCrawlStoresThePagesHoldingTheTerm)
+{
+    LoopbackServer site;
+    ASSERT_TRUE(site.isListening());
+    const auto page = [](const QByteArray &body) {
+        return LoopbackResponse::html("<html><head><title>t</title></head><body>" + body +
+                                      "<a href=\"/\">home</a></body></html>");
+    };
+    site.route(QStringLiteral("/"), page("<a href=\"/source\">s</a> <a href=\"/text\">t</a> <a href=\"/none\">n</a>"));
+    site.route(QStringLiteral("/source"), page("<!-- needle -->"));
+    site.route(QStringLiteral("/text"), page("<p>a Needle here</p>"));
+    site.route(QStringLiteral("/none"), page("<p>hay</p>"));
+
+    const struct {
+        const char *name;
+        int where;  // the selected tag of the source choice: 0 the whole source, 1 the text
+        bool reverse;
+        QStringList stored;
+    } cases[] = {
+        {"source", 0, false, {u"/source"_qs, u"/text"_qs}},
+        {"source, reversed", 0, true, {u"/"_qs, u"/none"_qs}},
+        {"text", 1, false, {u"/text"_qs}},
+        {"text, reversed", 1, true, {u"/"_qs, u"/source"_qs, u"/none"_qs}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CrawlRig<> rig;
+        rig.controls.setValue(CrawlControl::numberOfThreads, 1);
+        rig.controls.setValue(CrawlControl::filterSitemapByTerm, QStringLiteral("needle"));
+        rig.controls.setValue(CrawlControl::searchEntireSource, c.where);
+        rig.controls.setValue(CrawlControl::reverseSearch, c.reverse ? 1 : 0);
+        rig.hub.setActionWhenFinished(VaraZadorirHub::FinishSearch);
+        ASSERT_TRUE(rig.crawl(site.url(QStringLiteral("/")).toString()));
+        QStringList stored;
+        for (const auto &item : rig.hub.getInternalPagesCollection()) {
+            const auto record = std::dynamic_pointer_cast<VaraZadorirUrl>(item);
+            stored << QUrl(record->getActualLinkUrl()).path();
+            EXPECT_EQ(record->getSearchTerms(), c.reverse ? std::nullopt : std::optional(QStringList{u"needle"_qs}));
+        }
+        EXPECT_EQ(stored.join(u' ').toStdString(), c.stored.join(u' ').toStdString());
+    }
+}
+
 // A controller whose request for one URL is lost: it is stamped as sent but never calls back.
 class LosingHub : public VaraZadorirHub {
 public:
