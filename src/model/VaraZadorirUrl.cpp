@@ -1409,8 +1409,9 @@ std::optional<QString> VaraZadorirUrl::archiveFileNameFor(const QString &url)
 
 std::optional<QString> VaraZadorirUrl::fileLocationForArchive() const
 {
-    const QString folder = WorkFolder::archive();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    // Without an archive there is nothing to find, and nothing to say about it.
+    const QString folder = WorkFolder::existingArchive();
+    if (folder.isEmpty())
         return std::nullopt;
     const std::optional<QString> name = archiveFileNameFor(getActualLinkUrl());
     if (!name)
