@@ -51,6 +51,23 @@ void DockIconProgress::showIcon(const QImage &icon)
         setter(icon);
 }
 
+const QList<QImage> &DockIconProgress::resourceFrames()
+{
+    static const QList<QImage> frames = [] {
+        QList<QImage> found;
+        for (int step = 0; step <= lastStep; ++step) {
+            const QImage frame(QStringLiteral(":/hopscribe/progress%1.png").arg(step));
+            if (frame.isNull())
+                continue;
+            found.append(frame.size() == QSize(iconSize, iconSize)
+                             ? frame
+                             : frame.scaled(iconSize, iconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        }
+        return found;
+    }();
+    return frames;
+}
+
 QRectF DockIconProgress::barRectOnIcon()
 {
     // 25, 15 from the lower left corner in the artwork's y-up geometry.

@@ -34,6 +34,10 @@ public:
     // Up to eleven images for steps 0 to 10, used instead of the application icon with the default
     // "animateDockIcon" on.
     void setCustomIconArray(const QList<QImage> &images) { customIconArray = images; }
+    const QList<QImage> &getCustomIconArray() const { return customIconArray; }
+    // The application's frames "progress0" to "progress10" that it has, in order, at 256 x 256.
+    // Read once: they are the same for every crawl.
+    static const QList<QImage> &resourceFrames();
     int getLastCustomIcon() const { return lastCustomIcon; }
     void setLastCustomIcon(int step) { lastCustomIcon = step; }
 

@@ -7,6 +7,7 @@
 #include "OccurrenceTextPool.h"
 #include "URLEncoding.h"
 #include "VaraZadorirHub.h"
+#include "VaraZadorirUrl.h"
 
 namespace {
 
@@ -230,6 +231,8 @@ void PageExtraction::parse()
 {
     if (!in.pdf)
         parsed = HlvnParser::initWithData(in.data, true, in.checkNoIndex, in.images, in.encoding, in.plainText);
+    if (!in.sourceTerms.isEmpty())
+        sourceFound = VaraZadorirUrl::bodyContainsOneOfTheseTerms(in.data, in.sourceTerms);
     // The parser keeps its own copy of what it needs.
     in.data = QByteArray();
     if (!parsed)

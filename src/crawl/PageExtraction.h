@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,9 @@ public:
         StrictUrl pageUrl;        // the page's own well-formed address
         QString effective;        // its text
         bool tolerateUpADirectory = false;
+        // Terms the page's own bytes are searched for (a crawl that searches the page source): the
+        // record lets its body go before the extraction is applied.
+        QStringList sourceTerms;
     };
 
     // How a link's address was made.
@@ -100,6 +104,9 @@ public:
     // The href the meta refresh check read (the parser's first), when the page is a meta refresh.
     const std::optional<QString> &metaRefreshHref() const { return metaHref; }
     const std::optional<StrictUrl> &base() const { return baseUrl; }
+    // The source terms the page's bytes hold, in their order; none when they hold none. Made with
+    // the parse.
+    const std::optional<QStringList> &sourceTermsFound() const { return sourceFound; }
     // A page's canonical address resolved against the page's own: named says whether the page names
     // one; url is none when it makes no address. Worked out with the parse, off the main thread.
     struct Canonical {
@@ -138,6 +145,7 @@ private:
     std::unique_ptr<HlvnParser> parsed;
     std::optional<QString> metaHref;
     std::optional<StrictUrl> baseUrl;
+    std::optional<QStringList> sourceFound;
     Canonical canonicalLink;
     QString baseText;
     // The links as the parser answered them, packed until resolved: the parser's own records when

@@ -46,6 +46,7 @@ void VaraZadorirHub::awakeFromNib()
 {
     setActionWhenFinished(FinishShowResults);
     defaults = &UserDefaults::standard();
+    dockIcon.setCustomIconArray(DockIconProgress::resourceFrames());
     if (!controls)
         return;
     if (defaults->objectExists(QStringLiteral("dontHighlight")))

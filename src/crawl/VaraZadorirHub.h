@@ -434,7 +434,9 @@ private:
     void watchdogFired();
     void startWatchdog();
     // Link extraction helpers.
-    void storeInPageStore(const Record &page, HlvnParser &parser);
+    void storeInPageStore(const Record &page, const PageExtraction &extraction);
+    // A search crawl that looks for its terms in the whole page source.
+    bool searchesPageSource() const;
     void handleCanonical(const Record &page, PageExtraction &extraction);
     // Tail: the page's extraction is over and the common tail runs; Done: it is over without the
     // tail; Walk: its links are to be walked; Resend: the page is a meta refresh to be fetched again.

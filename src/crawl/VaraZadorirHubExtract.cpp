@@ -114,10 +114,6 @@ void VaraZadorirHub::extractLinks(const Record &page)
         // Another record already stands for the redirect target.
         if (weHaveThisOneAlready(page->getRedir(), page, page->isInternal()))
             return After::Tail;
-        // The page stands for its redirect target from now on, so that a link to the target is an
-        // occurrence of this page rather than a second fetch and a second entry in the page list.
-        if (!page->getRedir().isEmpty() && !lookup(page->getRedir()))
-            addToLookup(page, page->getRedir());
         if (!compareHost(pageUrl->host(), domains)) {
             hsLog(3, QStringLiteral("not in our domain"));
             return After::Tail;
@@ -167,9 +163,13 @@ void VaraZadorirHub::extractLinks(const Record &page)
         input.effective = effective;
         input.xmlMode = !pdf && page->isStartingPoint() && !plainTextMode && isXml;
         input.tolerateUpADirectory = defaults->boolForKey(QStringLiteral("tolerateUpADirectory"));
+        if (searchesPageSource())
+            input.sourceTerms = searchTerms;
         std::unique_ptr<HlvnParser> pdfParser;
         if (pdf) {
             pdfParser = HlvnPDFParser::initWithData(page->getData());
+            if (!input.sourceTerms.isEmpty())
+                input.data = page->getData().value_or(QByteArray());
         } else {
             if (hsLogEnabled(2))
                 hsLog(2, QStringLiteral("initing parser with data from %1").arg(effective));
@@ -490,7 +490,7 @@ VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtractionHead(const Record &pa
     if (controlState(CrawlControl::uniqueTitleButton) == 1)
         addToLookup(page, page->getLinkPageTitle());
     if (!rechecking && shouldBeInSitemapCollection(page))
-        storeInPageStore(page, *parser);
+        storeInPageStore(page, extraction);
     if (page->getDistanceFromHome() < controlInteger(CrawlControl::levelsLimitField) &&
         getCount() < controlInteger(CrawlControl::linksLimitField)) {
         walk = beginLinkWalk(page, *parser, extraction, withLinks);
@@ -591,7 +591,12 @@ void VaraZadorirHub::handleCanonical(const Record &page, PageExtraction &extract
 // ---------------------------------------------------------------------------------------------------
 // Page store
 
-void VaraZadorirHub::storeInPageStore(const Record &page, HlvnParser &parser)
+bool VaraZadorirHub::searchesPageSource() const
+{
+    return actionWhenFinished == FinishSearch && controls && controls->selectedTag(CrawlControl::searchEntireSource) == 0;
+}
+
+void VaraZadorirHub::storeInPageStore(const Record &page, const PageExtraction &extraction)
 {
     if (!seoManager)
         return;
@@ -607,8 +612,9 @@ void VaraZadorirHub::storeInPageStore(const Record &page, HlvnParser &parser)
         }
     } else {
         const bool reverse = controlState(CrawlControl::reverseSearch) == 1;
-        if (controls && controls->selectedTag(CrawlControl::searchEntireSource) == 0) {
-            const std::optional<QStringList> found = page->dataContainsOneOfTheseTerms(searchTerms);
+        if (searchesPageSource()) {
+            // The body was searched with the parse: the record may no longer hold it.
+            const std::optional<QStringList> &found = extraction.sourceTermsFound();
             if (reverse && !found) {
                 seoManager->add(page);
             } else if (!reverse && found) {
@@ -616,7 +622,7 @@ void VaraZadorirHub::storeInPageStore(const Record &page, HlvnParser &parser)
                 page->setSearchTerms(found);
             }
         } else {
-            const std::optional<QStringList> found = string(parser.getTextContent(), searchTerms);
+            const std::optional<QStringList> found = string(extraction.parser()->getTextContent(), searchTerms);
             if (reverse && !found) {
                 seoManager->add(page);
             } else if (!reverse && found) {

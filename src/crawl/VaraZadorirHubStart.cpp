@@ -473,6 +473,8 @@ void VaraZadorirHub::startNewCrawl()
                                                              .arg(hsHalvorn(QStringLiteral("of")))
                                                              .arg(0)
                                                              .arg(hsHalvorn(QStringLiteral("links checked"))));
+    if (defaults->boolForKey(QStringLiteral("animateDockIcon")) && !dockIcon.getCustomIconArray().isEmpty())
+        DockIconProgress::showIcon(dockIcon.getCustomIconArray().first());
     dockIcon.setLastCustomIcon(0);
 
     // F. The URL object, with IDNA encoding for hosts outside ASCII.

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 #include <array>
 
 // The facts few pages have: kept apart so that a plain page's facts stay small.
@@ -894,9 +896,49 @@ int VaraZadorirUrl::getExternalLinkCount() const
     return owner ? owner->numberOfExternalLinksOnThisPage(getActualLinkUrl()) : 0;
 }
 
+namespace {
+
+// The medium styles of a locale: the date with an abbreviated month and no weekday ("Jan 5, 2027"),
+// the time with seconds and no time zone ("3:04:05 PM"). Qt knows only the short and long styles;
+// the medium ones are made from them.
+struct MediumFormats {
+    QLocale locale;
+    QString date;
+    QString time;
+};
+
+MediumFormats mediumFormatsOf(const QLocale &locale)
+{
+    QString date = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("dddd[,\\s]*|[,\\s]*dddd"));
+    date.remove(weekday);
+    date.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    if (!time.contains(u's')) {
+        const qsizetype minutes = time.lastIndexOf(u"mm");
+        if (minutes >= 0)
+            time.insert(minutes + 2, QStringLiteral(":ss"));
+    }
+    return {locale, date.trimmed(), time};
+}
+
+QString mediumDateTime(const QDateTime &moment)
+{
+    // Made again only when the locale changes: a crawl stamps every request.
+    thread_local std::optional<MediumFormats> formats;
+    const QLocale locale;
+    if (!formats || formats->locale != locale)
+        formats = mediumFormatsOf(locale);
+    const QDateTime local = moment.toLocalTime();
+    return locale.toString(local.date(), formats->date) + u' ' + locale.toString(local.time(), formats->time);
+}
+
+}  // namespace
+
 void VaraZadorirUrl::setSentRequest()
 {
     sentRequest = QDateTime::currentDateTimeUtc();
+    setTimestamp(mediumDateTime(sentRequest));
 }
 
 double VaraZadorirUrl::getTimeSinceSent() const
@@ -1263,12 +1305,18 @@ bool VaraZadorirUrl::linkContainsOneOfTheseTerms(const QStringList &patterns) co
 
 std::optional<QStringList> VaraZadorirUrl::dataContainsOneOfTheseTerms(const QStringList &patterns) const
 {
-    if (patterns.isEmpty())
-        return std::nullopt;
     const std::optional<QByteArray> data = getData();
     if (!data)
         return std::nullopt;
-    const std::optional<QString> body = TextEncoding::decode(*data, HsEncoding::UTF8);
+    return bodyContainsOneOfTheseTerms(*data, patterns);
+}
+
+std::optional<QStringList> VaraZadorirUrl::bodyContainsOneOfTheseTerms(const QByteArray &data,
+                                                                       const QStringList &patterns)
+{
+    if (patterns.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> body = TextEncoding::decode(data, HsEncoding::UTF8);
     if (!body)
         return std::nullopt;
     QStringList found;
@@ -1361,8 +1409,9 @@ std::optional<QString> VaraZadorirUrl::archiveFileNameFor(const QString &url)
 
 std::optional<QString> VaraZadorirUrl::fileLocationForArchive() const
 {
-    const QString folder = WorkFolder::archive();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    // Without an archive there is nothing to find, and nothing to say about it.
+    const QString folder = WorkFolder::existingArchive();
+    if (folder.isEmpty())
         return std::nullopt;
     const std::optional<QString> name = archiveFileNameFor(getActualLinkUrl());
     if (!name)

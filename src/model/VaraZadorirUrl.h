@@ -287,6 +287,8 @@ public:
     bool linkContainsOneOfTheseTerms(const QStringList &patterns) const;
     // The patterns the body matches, in list order; none when none matches.
     std::optional<QStringList> dataContainsOneOfTheseTerms(const QStringList &patterns) const;
+    // The same test on a body held elsewhere (a page's bytes on their way to the parser). Any thread.
+    static std::optional<QStringList> bodyContainsOneOfTheseTerms(const QByteArray &body, const QStringList &patterns);
     bool archiveContainsOneOfTheseTerms(const QStringList &terms) const;
     bool countSEOTerm(const QString &term);
     int getTotalOccurrences() const;

@@ -83,20 +83,6 @@ QString headerFieldsForLog(const HttpResponse &response)
     return lines.join(QStringLiteral("; "));
 }
 
-// The date and time of a send, in the user's locale with medium detail (time with seconds).
-QString sendStamp(const QDateTime &moment)
-{
-    const QLocale locale;
-    const QDateTime local = moment.toLocalTime();
-    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-    if (!timeFormat.contains(u's')) {
-        const qsizetype minutes = timeFormat.lastIndexOf(u"mm");
-        if (minutes >= 0)
-            timeFormat.insert(minutes + 2, QStringLiteral(":ss"));
-    }
-    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), timeFormat);
-}
-
 // The Host header value of a URL: its host, with ":" and the port when the URL names one.
 QByteArray hostHeader(const QUrl &url)
 {
@@ -213,12 +199,8 @@ std::optional<HttpRequest> VaraZadorirUrl::connectionWillSendRequest(myNSURLConn
                                                                      const HttpRequest &request,
                                                                      const HttpResponse *redirectResponse)
 {
-    if (!redirectResponse) {
-        // The request builder stamps the record just before the connection starts.
-        if (sentRequest.isValid())
-            setTimestamp(sendStamp(sentRequest));
+    if (!redirectResponse)
         return request;
-    }
 
     const QString newUrl = request.url.isEmpty() ? QString() : request.url.toString(QUrl::FullyEncoded);
     const bool escaped = newUrl.contains(u'%');

@@ -3,6 +3,7 @@
 #include "Localization.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
 
@@ -17,7 +18,7 @@ void WorkFolder::setRootForTesting(const QString &path)
     g_rootOverride = path;
 }
 
-QString WorkFolder::root()
+QString WorkFolder::rootPath()
 {
     QString path;
     {
@@ -28,6 +29,12 @@ QString WorkFolder::root()
         const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         path = base + QLatin1Char('/') + hsCorvexa(QStringLiteral("Hopscribe"));
     }
+    return path;
+}
+
+QString WorkFolder::root()
+{
+    const QString path = rootPath();
     if (!QDir().mkpath(path))
         return QString();
     return QDir(path).absolutePath();
@@ -45,6 +52,15 @@ QString WorkFolder::sub(const char *name)
 QString WorkFolder::temp() { return sub("temp"); }
 QString WorkFolder::archive() { return sub("archive"); }
 QString WorkFolder::autosave() { return sub("autosave"); }
+
+QString WorkFolder::existingArchive()
+{
+    const QString path = rootPath();
+    if (!QFileInfo(path).isDir())
+        return QString();
+    const QString archive = QDir(path).absolutePath() + QStringLiteral("/archive");
+    return QFileInfo(archive).isDir() ? archive : QString();
+}
 
 QString WorkFolder::safeFileName(const QString &text, int maxLength)
 {

@@ -11,6 +11,9 @@ public:
     static QString temp();
     static QString archive();
     static QString autosave();
+    // The "archive" folder when it and the work folder exist, else "": made by nobody here, so that
+    // a reader of archived pages leaves no folder behind where no page was archived.
+    static QString existingArchive();
 
     // Tests point the work folder somewhere else; "" restores the default.
     static void setRootForTesting(const QString &path);
@@ -20,5 +23,6 @@ public:
     static QString safeFileName(const QString &text, int maxLength = 200);
 
 private:
+    static QString rootPath();
     static QString sub(const char *name);
 };

@@ -35,6 +35,7 @@ public:
     int lastValue = -1;
     QString limit;
     void showResultsChoice(VaraZadorirHub *) override { ++finished; }
+    void showResultsSitemap(QObject *) override { ++finished; }
     void crawlHasPaused(QObject *) override { ++paused; }
     void crawlHasContinued(QObject *) override { ++continued; }
     void crawlDidntGetOffGround(QObject *) override { ++didntGetOffGround; }

@@ -1,3 +1,4 @@
+#include "CrawlRunSupport.h"
 #include "DockIconProgress.h"
 #include "UserDefaults.h"
 #include "XRColoredProgressView.h"
@@ -190,4 +191,41 @@ TEST(DockIconProgress, IconChangesOncePerTenthAndUsesTheStepImageWhenAnimated)
     EXPECT_FALSE(single.update(1, 1, indicator(0, 1, 1)));
     EXPECT_FALSE(single.update(0, 0, indicator(0, 0, 0)));
     EXPECT_EQ(shown.size(), 10);
+}
+
+// The crawl controller takes its frames from the application's resources: with "animateDockIcon" on,
+// a crawl list of 20 records shows progress1 ... progress10 as 2, 4, ... 20 of them are done.
+TEST(DockIconProgress, HubShowsTheApplicationFramesStepByStep)
+{
+    DefaultsGuard guard(false, true);
+    QList<QImage> shown;
+    DockIconProgress::setIconSetter([&shown](const QImage &icon) { shown.append(icon); });
+    CrawlRig<> rig;
+    DockIconProgress &dock = rig.hub.getDockIcon();
+    ASSERT_EQ(dock.getCustomIconArray().size(), 11);
+
+    QList<int> steps;
+    for (quint64 done = 1; done <= 20; ++done) {
+        if (dock.update(done, 20, indicator(0, 20, static_cast<double>(done))))
+            steps.append(dock.getLastCustomIcon());
+    }
+    EXPECT_EQ(steps, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    ASSERT_EQ(shown.size(), 10);
+    for (int step = 1; step <= 10; ++step) {
+        const QImage frame(QStringLiteral(":/hopscribe/progress%1.png").arg(step));
+        ASSERT_FALSE(frame.isNull()) << step;
+        EXPECT_EQ(shown.at(step - 1), frame.convertToFormat(QImage::Format_ARGB32_Premultiplied)) << step;
+    }
+    // Distinct frames, so that the comparison above tells them apart.
+    EXPECT_NE(shown.at(0), shown.at(9));
+
+    // A crawl starts on the first frame.
+    LoopbackServer site;
+    site.route(QStringLiteral("/"), LoopbackResponse::html("<html><body><a href=\"/\">home</a></body></html>"));
+    shown.clear();
+    ASSERT_TRUE(rig.crawl(site.url(QStringLiteral("/")).toString()));
+    ASSERT_FALSE(shown.isEmpty());
+    const QImage first(QStringLiteral(":/hopscribe/progress0.png"));
+    EXPECT_EQ(shown.first().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              first.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }

@@ -267,10 +267,95 @@ TEST_F(HubCrawlTest, RedirectingStartUrl)
     const auto first = rig.hub.getnthRecord(0);
     EXPECT_EQ(first->getRedir(), at("/"));
     EXPECT_EQ(first->getActualLinkUrl(), at("/"));
-    EXPECT_EQ(rig.hub.getInternalPagesCollection().size(), 7);
-    // The target is not fetched a second time as a link of its own pages.
-    EXPECT_EQ(server.requestsFor(QStringLiteral("/")).size(), 2);  // the encoding probe and the crawl
-    EXPECT_EQ(rig.hub.getLinksCollection().size(), 8);
+    // The home page's own links to it ("." and "..") make a record of its own, fetched once more.
+    EXPECT_EQ(rig.hub.getLinksCollection().size(), 9);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/")).size(), 3);  // the encoding probe, the redirect, the link
+    EXPECT_EQ(rig.hub.getInternalPagesCollection().size(), 8);
+}
+
+// A link to the target of another page's redirect is a page of its own: fetched, with its own status.
+TEST_F(HubCrawlTest, LinkToARedirectTargetIsFetchedAsItsOwnPage)
+{
+    LoopbackServer site;
+    ASSERT_TRUE(site.isListening());
+    site.route(QStringLiteral("/"), LoopbackResponse::html("<html><head><title>Home</title></head><body>"
+                                                           "<a href=\"/old\">old</a> <a href=\"/links\">links</a>"
+                                                           "</body></html>"));
+    site.route(QStringLiteral("/old"), LoopbackResponse::redirect(301, "/new"));
+    site.route(QStringLiteral("/links"), LoopbackResponse::html("<html><head><title>Links</title></head><body>"
+                                                                "<a href=\"/new\">new</a></body></html>"));
+    site.route(QStringLiteral("/new"), LoopbackResponse::html("<html><head><title>New</title></head><body>"
+                                                              "<a href=\"/\">home</a></body></html>"));
+    const auto on = [&](const char *path) { return site.url(QString::fromLatin1(path)).toString(); };
+
+    CrawlRig<> rig;
+    // One request at a time: /old is followed to /new before the link to /new is found.
+    rig.controls.setValue(CrawlControl::numberOfThreads, 1);
+    ASSERT_TRUE(rig.crawl(on("/")));
+    // The records by the address they were found under.
+    QHash<QString, VaraZadorirUrl::Ptr> byLink;
+    for (const auto &item : rig.hub.getLinksCollection()) {
+        const auto record = std::dynamic_pointer_cast<VaraZadorirUrl>(item);
+        EXPECT_FALSE(byLink.contains(record->getLinkUrl())) << record->getLinkUrl().toStdString();
+        byLink.insert(record->getLinkUrl(), record);
+    }
+    const auto old = byLink.value(on("/old"));
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->getRedir(), on("/new"));
+    const auto target = byLink.value(on("/new"));
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(target->getRedir().isEmpty());
+    EXPECT_EQ(target->getStatus(), ok);
+    EXPECT_EQ(target->getLinkPageTitle(), QStringLiteral("New"));
+    EXPECT_EQ(target->getOnPageUrlArray(), QStringList{on("/links")});
+    // Once at the end of the redirect, once for its own record.
+    EXPECT_EQ(site.requestsFor(QStringLiteral("/new")).size(), 2);
+    EXPECT_TRUE(rig.hub.getInternalPagesCollection().contains(target));
+}
+
+// A search crawl keeps the pages that hold its term (or, reversed, those that do not): in the whole
+// page source, where a comment counts too, or in the page's text alone.
+TEST_F(HubCrawlTest, SearchCrawlStoresThePagesHoldingTheTerm)
+{
+    LoopbackServer site;
+    ASSERT_TRUE(site.isListening());
+    const auto page = [](const QByteArray &body) {
+        return LoopbackResponse::html("<html><head><title>t</title></head><body>" + body +
+                                      "<a href=\"/\">home</a></body></html>");
+    };
+    site.route(QStringLiteral("/"), page("<a href=\"/source\">s</a> <a href=\"/text\">t</a> <a href=\"/none\">n</a>"));
+    site.route(QStringLiteral("/source"), page("<!-- needle -->"));
+    site.route(QStringLiteral("/text"), page("<p>a Needle here</p>"));
+    site.route(QStringLiteral("/none"), page("<p>hay</p>"));
+
+    const struct {
+        const char *name;
+        int where;  // the selected tag of the source choice: 0 the whole source, 1 the text
+        bool reverse;
+        QStringList stored;
+    } cases[] = {
+        {"source", 0, false, {u"/source"_qs, u"/text"_qs}},
+        {"source, reversed", 0, true, {u"/"_qs, u"/none"_qs}},
+        {"text", 1, false, {u"/text"_qs}},
+        {"text, reversed", 1, true, {u"/"_qs, u"/source"_qs, u"/none"_qs}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CrawlRig<> rig;
+        rig.controls.setValue(CrawlControl::numberOfThreads, 1);
+        rig.controls.setValue(CrawlControl::filterSitemapByTerm, QStringLiteral("needle"));
+        rig.controls.setValue(CrawlControl::searchEntireSource, c.where);
+        rig.controls.setValue(CrawlControl::reverseSearch, c.reverse ? 1 : 0);
+        rig.hub.setActionWhenFinished(VaraZadorirHub::FinishSearch);
+        ASSERT_TRUE(rig.crawl(site.url(QStringLiteral("/")).toString()));
+        QStringList stored;
+        for (const auto &item : rig.hub.getInternalPagesCollection()) {
+            const auto record = std::dynamic_pointer_cast<VaraZadorirUrl>(item);
+            stored << QUrl(record->getActualLinkUrl()).path();
+            EXPECT_EQ(record->getSearchTerms(), c.reverse ? std::nullopt : std::optional(QStringList{u"needle"_qs}));
+        }
+        EXPECT_EQ(stored.join(u' ').toStdString(), c.stored.join(u' ').toStdString());
+    }
 }
 
 // A controller whose request for one URL is lost: it is stamped as sent but never calls back.

@@ -1,9 +1,13 @@
 #include "HlvnPatternMatcher.h"
+#include "StderrCapture.h"
+#include "UserDefaults.h"
 #include "VaraZadorirUrl.h"
 #include "WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,4 +111,54 @@ TEST(HlvnPatternMatcher, TermCountsLeaveTheHeadOutOfTheArchiveCount)
     EXPECT_FALSE(other->countSEOTerm(q("widget")));  // link text is counted but not in the total
     EXPECT_EQ(other->getOcurrencesInLinkText(), 1);
     QFile::remove(folder + u'/' + *name);
+}
+
+// The archived copy is looked for only where pages were archived: without a work folder or without its
+// "archive" folder the answer is none, no folder is made and nothing is logged (a term search runs
+// this for every page).
+TEST(HlvnPatternMatcher, ArchiveLocationMakesAndLogsNothingWithoutAnArchive)
+{
+    enum class Folders { None, WorkOnly, ArchiveWithoutFile, ArchiveWithFile };
+    const struct {
+        const char *name;
+        Folders folders;
+        bool found;
+        bool logged;
+    } cases[] = {
+        {"no work folder", Folders::None, false, false},
+        {"work folder without archive", Folders::WorkOnly, false, false},
+        {"archive without the page", Folders::ArchiveWithoutFile, false, true},
+        {"archive with the page", Folders::ArchiveWithFile, true, false},
+    };
+    const QString saved = WorkFolder::root();
+    UserDefaults::standard().setObject(1, q("verbosity"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString root = dir.path() + q("/work");
+        const QString archive = root + q("/archive");
+        if (c.folders != Folders::None)
+            ASSERT_TRUE(QDir().mkpath(c.folders == Folders::WorkOnly ? root : archive));
+        if (c.folders == Folders::ArchiveWithFile) {
+            QFile file(archive + q("/a%2Fb.html"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        WorkFolder::setRootForTesting(root);
+        const auto r = VaraZadorirUrl::initWithOwner(nullptr);
+        r->setLinkUrl(q("http://h.com/a/b.html"), false);
+
+        StderrCapture log;
+        const std::optional<QString> path = r->fileLocationForArchive();
+        const QString lines = log.text();
+        EXPECT_EQ(path.has_value(), c.found);
+        if (path)
+            EXPECT_EQ(*path, archive + q("/a%2Fb.html"));
+        EXPECT_EQ(lines.contains(q("no archive file at")), c.logged) << lines.toStdString();
+        if (!c.logged)
+            EXPECT_EQ(lines, QString());
+        EXPECT_EQ(QFileInfo::exists(root), c.folders != Folders::None);
+        EXPECT_EQ(QFileInfo::exists(archive), c.folders != Folders::None && c.folders != Folders::WorkOnly);
+    }
+    UserDefaults::standard().removeObjectForKey(q("verbosity"));
+    WorkFolder::setRootForTesting(saved);
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
 #include <functional>
 
 namespace {
@@ -287,4 +290,30 @@ TEST(VaraZadorirUrlFields, FileSizeInKBytesFollowsTheBytes)
         EXPECT_EQ(r->getFileSizeInKBytes(), c.kb) << c.bytes;
         EXPECT_EQ(r->getFieldByName(q("filesize")), QString::number(c.kb) + q("kb")) << c.bytes;
     }
+}
+
+// A send stamps the record with the moment in the medium date and time styles of the user's locale:
+// an abbreviated month without weekday, the time with seconds.
+TEST(VaraZadorirUrlFields, SentRequestStampsTheMediumDateAndTime)
+{
+    const struct {
+        const char *locale;
+        const char *pattern;
+    } cases[] = {
+        {"en_US", R"(^[A-Z][a-z]{2} \d{1,2}, (\d{4}) \d{1,2}:\d{2}:\d{2}.?[AP]M$)"},
+        {"en_GB", R"(^\d{1,2} [A-Z][a-z]{2} (\d{4}) \d{2}:\d{2}:\d{2}$)"},
+        {"de_DE", R"(^\d{1,2}\. \w{3}\.? (\d{4}) \d{2}:\d{2}:\d{2}$)"},
+    };
+    const QLocale saved;
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(q(c.locale)));
+        const auto r = VaraZadorirUrl::initWithOwner(nullptr);
+        const int year = QDate::currentDate().year();
+        r->setSentRequest();
+        const QRegularExpressionMatch match =
+            QRegularExpression(q(c.pattern), QRegularExpression::UseUnicodePropertiesOption).match(r->getTimestamp());
+        ASSERT_TRUE(match.hasMatch()) << c.locale << ": " << r->getTimestamp().toStdString();
+        EXPECT_GE(match.captured(1).toInt(), year) << c.locale;
+    }
+    QLocale::setDefault(saved);
 }
