@@ -137,8 +137,9 @@ TEST(HlvnPatternMatcher, ArchiveLocationMakesAndLogsNothingWithoutAnArchive)
         QTemporaryDir dir;
         const QString root = dir.path() + q("/work");
         const QString archive = root + q("/archive");
-        if (c.folders != Folders::None)
+        if (c.folders != Folders::None) {
             ASSERT_TRUE(QDir().mkpath(c.folders == Folders::WorkOnly ? root : archive));
+        }
         if (c.folders == Folders::ArchiveWithFile) {
             QFile file(archive + q("/a%2Fb.html"));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -151,11 +152,13 @@ TEST(HlvnPatternMatcher, ArchiveLocationMakesAndLogsNothingWithoutAnArchive)
         const std::optional<QString> path = r->fileLocationForArchive();
         const QString lines = log.text();
         EXPECT_EQ(path.has_value(), c.found);
-        if (path)
+        if (path) {
             EXPECT_EQ(*path, archive + q("/a%2Fb.html"));
+        }
         EXPECT_EQ(lines.contains(q("no archive file at")), c.logged) << lines.toStdString();
-        if (!c.logged)
+        if (!c.logged) {
             EXPECT_EQ(lines, QString());
+        }
         EXPECT_EQ(QFileInfo::exists(root), c.folders != Folders::None);
         EXPECT_EQ(QFileInfo::exists(archive), c.folders != Folders::None && c.folders != Folders::WorkOnly);
     }
