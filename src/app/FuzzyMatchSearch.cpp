@@ -4,6 +4,7 @@
 #include "StringScore.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 namespace {
@@ -28,6 +29,16 @@ void count(FuzzyMatchSearch::Letters &letters, int key)
 }
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Whether every key occurs in have at least as often as in need. With bytes of at most 127 the
+// high bit of each byte of (have | high bits) - need stays set exactly where have >= need.
+bool fits(const FuzzyMatchSearch::Letters &need, const FuzzyMatchSearch::Letters &have)
+{
+    std::uint64_t all = kHighBits;
+    for (int w = 0; w < 4; ++w)
+        all &= (have.words[w] | kHighBits) - need.words[w];
+    return (all & kHighBits) == kHighBits;
+}
 
 // Values are rounded at most a few times on their way from the score to the confidence.
 constexpr double kRoundingMargin = 1e-6;
@@ -69,12 +80,15 @@ bool FuzzyMatchSearch::mayScore(const Text &searched, const Text &abbreviation)
     // Each position of the abbreviation is found at its own, later position of the searched text.
     if (abbreviation.prepared.isEmpty() || abbreviation.prepared.size() > searched.prepared.size())
         return false;
-    // Bytes of at most 127: the high bit stays set exactly where have >= need.
-    for (int w = 0; w < 4; ++w) {
-        if ((((searched.have.words[w] | kHighBits) - abbreviation.need.words[w]) & kHighBits) != kHighBits)
-            return false;
-    }
-    return true;
+    return fits(abbreviation.need, searched.have);
+}
+
+bool FuzzyMatchSearch::mayScore(const Text &old, const Probe &probe, bool oldIsAbbreviation, bool mayBeEqual)
+{
+    if (oldIsAbbreviation ? fits(old.need, probe.have) : fits(probe.need, old.have))
+        return true;
+    // Equal texts have equal letters; only then is the comparison of the texts worth making.
+    return mayBeEqual && std::equal(std::begin(old.have.words), std::end(old.have.words), std::begin(probe.have.words));
 }
 
 double FuzzyMatchSearch::scoreCeiling(qsizetype a, qsizetype s, qsizetype spaces)
@@ -123,6 +137,7 @@ FuzzyMatchSearch::FuzzyMatchSearch(std::vector<PageTexts> newPages)
         });
         for (size_t i = 0; i < entries.size(); ++i) {
             const Text &text = at(entries[i]);
+            m_probes[kind].push_back({text.have, text.need});
             std::vector<Group> &groups = m_groups[kind];
             if (groups.empty() || groups.back().rawLength != text.rawLength
                 || groups.back().preparedLength != text.prepared.size())
@@ -174,8 +189,13 @@ FuzzyMatchSearch::Best FuzzyMatchSearch::best(const PageTexts &old, float thresh
         if (c.ceiling < double(best.confidence))
             break;  // neither this group nor any later one can reach the best, let alone beat it
         const Text &oldText = old[size_t(c.kind)];
+        const bool oldIsAbbreviation = oldText.rawLength <= c.group->rawLength;
+        const bool mayBeEqual = oldText.prepared.size() == c.group->preparedLength;
         const std::vector<qsizetype> &entries = m_entries[c.kind];
+        const std::vector<Probe> &probes = m_probes[c.kind];
         for (size_t i = c.group->begin; i < c.group->end; ++i) {
+            if (!mayScore(oldText, probes[i], oldIsAbbreviation, mayBeEqual))
+                continue;
             const qsizetype page = entries[i];
             const float value = pairValue(oldText, m_pages[size_t(page)][size_t(c.kind)], kWeights[c.kind]);
             if (value > 0.0f && (value > best.confidence || (value == best.confidence && page < best.page)))

@@ -68,9 +68,18 @@ private:
         size_t begin = 0;
         size_t end = 0;
     };
+    // The letter counts of an entry's text, kept apart and in entry order: the scan that rules
+    // pairs out reads only these.
+    struct Probe {
+        Letters have;
+        Letters need;
+    };
     double groupCeiling(const Text &old, const Group &group, int kind) const;
+    // Whether the pair of the old text and the entry's text can score above 0.
+    static bool mayScore(const Text &old, const Probe &probe, bool oldIsAbbreviation, bool mayBeEqual);
 
     std::vector<PageTexts> m_pages;
     std::vector<qsizetype> m_entries[kKinds];  // non-empty texts, by raw length, prepared length, page
+    std::vector<Probe> m_probes[kKinds];   // by entry
     std::vector<Group> m_groups[kKinds];
 };
