@@ -88,9 +88,14 @@ float MatchScore::weightedPairValue(const QString &oldText, const QString &newTe
     else
         score = StringScore::scorePrepared(preparedOld, preparedNew, std::nullopt, StringScore::OptionPlain);
 
+    return weightedScore(score, oldText.size(), newText.size(), weight);
+}
+
+float MatchScore::weightedScore(double score, qsizetype oldLength, qsizetype newLength, int weight)
+{
     // Whole-number quotient of the raw lengths: 1.0 for equal lengths, 0.5 otherwise.
-    const auto shorter = static_cast<unsigned long long>(qMin(oldText.size(), newText.size()));
-    const auto longer = static_cast<unsigned long long>(qMax(oldText.size(), newText.size()));
+    const auto shorter = static_cast<unsigned long long>(qMin(oldLength, newLength));
+    const auto longer = static_cast<unsigned long long>(qMax(oldLength, newLength));
     const float factor = static_cast<float>(static_cast<double>(shorter / longer) * 0.5 + 0.5);
 
     float value = static_cast<float>(score * factor);

@@ -44,6 +44,9 @@ public:
     static float weightedPairValue(const QString &oldText, const QString &newText, int weight,
                                    const QString *preparedNewText = nullptr,
                                    const QString *preparedOldText = nullptr);
+    // The pair's value from its score and the raw lengths of its two texts (both non-empty):
+    // weight times score times the length factor, 1.0 for equal lengths and 0.5 otherwise.
+    static float weightedScore(double score, qsizetype oldLength, qsizetype newLength, int weight);
 
 private:
     const SiteRelativeUrl *m_display = nullptr;

@@ -1,25 +1,17 @@
 #include "SmartMatchEngine.h"
 
+#include "FuzzyMatchSearch.h"
 #include "MatchScore.h"
 #include "SiteRelativeUrl.h"
-#include "StringScore.h"
 
 #include <QHash>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
-
-enum Pair { UrlPair = 0, TitlePair = 1, DescriptionPair = 2 };
-constexpr int kWeights[3] = {10, 9, 9};
-
-// Texts of a pair that decide nothing are skipped, so neither side is ever empty below.
-struct Texts {
-    QString raw[3];
-    QString prepared[3];
-};
 
 struct Tables {
     QHash<QString, qsizetype> urls;          // site-relative URL -> last new page with it
@@ -28,10 +20,14 @@ struct Tables {
     QHash<QString, int> oldTitleCounts;
     QHash<QString, int> oldDescriptionCounts;
 
-    std::vector<Texts> newTexts;             // every new page, filter or not
-    // For each pair, the new pages whose text has a given length (only non-empty texts).
-    QHash<qsizetype, std::vector<qsizetype>> byLength[3];
+    std::optional<FuzzyMatchSearch> fuzzy;   // every new page, filter or not
 };
+
+FuzzyMatchSearch::PageTexts fuzzyTexts(const QString &url, const QString &title, const QString &description)
+{
+    return {FuzzyMatchSearch::prepare(url), FuzzyMatchSearch::prepare(title),
+            FuzzyMatchSearch::prepare(description)};
+}
 
 Tables buildTables(const SmartMatchEngine::Input &input)
 {
@@ -39,7 +35,7 @@ Tables buildTables(const SmartMatchEngine::Input &input)
     QHash<QString, int> newTitleCounts;
     QHash<QString, int> newDescriptionCounts;
     const qsizetype n = input.newPages.size();
-    t.newTexts.resize(static_cast<size_t>(n));
+    std::vector<FuzzyMatchSearch::PageTexts> newTexts(static_cast<size_t>(n));
     QList<QString> relativeUrls(n);
     // The site-relative URLs and prepared texts are the costly part: made in parallel.
     std::vector<qsizetype> positions(static_cast<size_t>(n));
@@ -48,21 +44,13 @@ Tables buildTables(const SmartMatchEngine::Input &input)
     QtConcurrent::blockingMap(positions, [&](qsizetype i) {
         const SmartMatchEngine::NewPage &page = input.newPages.at(i);
         relative[i] = SiteRelativeUrl::url(page.actualUrl, input.newRoot);
-        Texts &texts = t.newTexts[static_cast<size_t>(i)];
-        texts.raw[UrlPair] = MatchScore::stringByDeletingPathExtension(relative[i]);
-        texts.raw[TitlePair] = page.title;
-        texts.raw[DescriptionPair] = page.description;
-        for (int p = 0; p < 3; ++p)
-            texts.prepared[p] = StringScore::decomposedStringWithInvalidCharacterSet(texts.raw[p]);
+        newTexts[static_cast<size_t>(i)] = fuzzyTexts(MatchScore::stringByDeletingPathExtension(relative[i]),
+                                                      page.title, page.description);
     });
+    t.fuzzy.emplace(std::move(newTexts));
 
     for (qsizetype i = 0; i < n; ++i) {
         const SmartMatchEngine::NewPage &page = input.newPages.at(i);
-        const Texts &texts = t.newTexts[static_cast<size_t>(i)];
-        for (int p = 0; p < 3; ++p) {
-            if (!texts.raw[p].isEmpty())
-                t.byLength[p][texts.raw[p].size()].push_back(i);
-        }
         if (!page.passesCanonicalFilter)
             continue;
         t.urls.insert(relativeUrls.at(i), i);
@@ -93,49 +81,11 @@ Tables buildTables(const SmartMatchEngine::Input &input)
     return t;
 }
 
-// The best fuzzy confidence over the new pages: the highest value, the earliest page among equals.
-void bestFuzzyMatch(const Tables &t, const Texts &old, bool equalLengthsOnly, qsizetype &bestIndex,
-                    float &bestValue)
-{
-    bestIndex = -1;
-    bestValue = 0.0f;
-    auto consider = [&](int p, qsizetype i) {
-        const Texts &candidate = t.newTexts[static_cast<size_t>(i)];
-        const float value = MatchScore::weightedPairValue(old.raw[p], candidate.raw[p], kWeights[p],
-                                                          &candidate.prepared[p], &old.prepared[p]);
-        if (value > 0.0f && (value > bestValue || (value == bestValue && i < bestIndex))) {
-            bestValue = value;
-            bestIndex = i;
-        }
-    };
-    for (int p = 0; p < 3; ++p) {
-        if (old.raw[p].isEmpty())
-            continue;
-        if (equalLengthsOnly) {
-            const auto bucket = t.byLength[p].constFind(old.raw[p].size());
-            if (bucket == t.byLength[p].constEnd())
-                continue;
-            for (qsizetype i : bucket.value())
-                consider(p, i);
-        } else {
-            const qsizetype n = static_cast<qsizetype>(t.newTexts.size());
-            for (qsizetype i = 0; i < n; ++i) {
-                if (!t.newTexts[static_cast<size_t>(i)].raw[p].isEmpty())
-                    consider(p, i);
-            }
-        }
-    }
-}
-
 } // namespace
 
 QList<SmartMatchEngine::Outcome> SmartMatchEngine::run(const Input &input, const Progress &progress)
 {
     const Tables tables = buildTables(input);
-    // A confidence above the threshold can only come from a pair of equal length when the threshold
-    // is at least the ceiling of unequal ones; the same best page is then found among those pairs.
-    const bool equalLengthsOnly = input.matchPrecision >= kUnequalLengthCeiling;
-
     const qsizetype count = input.records.size();
     std::vector<Outcome> outcomes(static_cast<size_t>(count));
     std::vector<qsizetype> positions(static_cast<size_t>(count));
@@ -167,18 +117,13 @@ QList<SmartMatchEngine::Outcome> SmartMatchEngine::run(const Input &input, const
             outcome.confidence = 9.0f;
             outcome.test = Test::Description;
         } else {
-            Texts old;
-            old.raw[UrlPair] = MatchScore::stringByDeletingPathExtension(outcome.fromrelative);
-            old.raw[TitlePair] = outcome.fromtitle;
-            old.raw[DescriptionPair] = record.fromDescription;
-            for (int p = 0; p < 3; ++p)
-                old.prepared[p] = StringScore::decomposedStringWithInvalidCharacterSet(old.raw[p]);
-            qsizetype bestIndex = -1;
-            float bestValue = 0.0f;
-            bestFuzzyMatch(tables, old, equalLengthsOnly, bestIndex, bestValue);
-            if (bestIndex >= 0 && bestValue > input.matchPrecision) {
-                outcome.newPageIndex = bestIndex;
-                outcome.confidence = bestValue;
+            const FuzzyMatchSearch::Best best = tables.fuzzy->best(
+                fuzzyTexts(MatchScore::stringByDeletingPathExtension(outcome.fromrelative), outcome.fromtitle,
+                           record.fromDescription),
+                input.matchPrecision);
+            if (best.page >= 0) {
+                outcome.newPageIndex = best.page;
+                outcome.confidence = best.confidence;
                 outcome.test = Test::Fuzzy;
             }
         }

@@ -63,8 +63,4 @@ public:
     // One outcome per input record, in input order; records that no test matched have
     // newPageIndex -1.
     static QList<Outcome> run(const Input &input, const Progress &progress = {});
-
-    // Fuzzy confidences of different-length texts never exceed this value (the length factor halves
-    // them), so above it only pairs of equal length need to be scored.
-    static constexpr float kUnequalLengthCeiling = 5.0f;
 };

@@ -71,16 +71,25 @@ double StringScore::scorePrepared(const QString &string, const QString &abbrevia
         return 1.0;
     if (abbreviation.isEmpty())
         return 0.0;
+    // Case forms of the whole abbreviation, indexed by position; a case mapping that changes the
+    // length shifts later positions, which is accepted (such letters are rare in page texts).
+    return scorePrepared(string, abbreviation, abbreviation.toLower(), abbreviation.toUpper(), fuzziness,
+                         options);
+}
+
+double StringScore::scorePrepared(const QString &string, const QString &abbreviation, const QString &lower,
+                                  const QString &upper, std::optional<float> fuzziness, std::uint64_t options)
+{
+    if (string == abbreviation)
+        return 1.0;
+    if (abbreviation.isEmpty())
+        return 0.0;
 
     double totalCharacterScore = 0.0;
     double fuzzies = 1.0;
     bool startOfStringBonus = false;
     const qsizetype stringLength = string.size();
     const qsizetype abbreviationLength = abbreviation.size();
-    // Case forms of the whole abbreviation, indexed by position; a case mapping that changes the
-    // length shifts later positions, which is accepted (such letters are rare in page texts).
-    const QString upper = abbreviation.toUpper();
-    const QString lower = abbreviation.toLower();
 
     // "What remains" of the searched text is string[rest, end); indices below are relative to rest.
     qsizetype rest = 0;

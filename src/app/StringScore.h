@@ -29,6 +29,11 @@ public:
     // The score of two texts that are both prepared already.
     static double scorePrepared(const QString &preparedString, const QString &preparedAbbreviation,
                                 std::optional<float> fuzziness, std::uint64_t options);
+    // The same, with the lower-case and upper-case forms of the prepared abbreviation made already
+    // (a text compared many times makes them once).
+    static double scorePrepared(const QString &preparedString, const QString &preparedAbbreviation,
+                                const QString &lowerAbbreviation, const QString &upperAbbreviation,
+                                std::optional<float> fuzziness, std::uint64_t options);
 
     // True for the characters that preparation removes: everything but letters with case
     // (categories Ll, Lu, Lt) and the space U+0020.

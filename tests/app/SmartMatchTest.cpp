@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QUndoStack>
+#include <QUrl>
 
 #include <cmath>
 
@@ -114,6 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"/about", "About us", "p"}},
                        {{"/about-us", "About", "q"}},
                        7.0f, false, {{-1, 0.0f, false}}},
+        // Equal prepared titles of other lengths: 4.5 each, from two groups of texts.
+        SmartMatchCase{"fuzzy: the earliest of equal confidences from texts of other lengths",
+                       {{"/zz", "Shop", "q"}},
+                       {{"/n1", "Shop!!", "r"}, {"/n2", "Shop!", "s"}},
+                       3.0f, false, {{0, 4.5f, true}}},
         SmartMatchCase{"fuzzy: the earliest of equal confidences",
                        {{"/shop1", "", ""}},
                        {{"/xx", "", ""}, {"/shop2", "", ""}, {"/shop3", "", ""}},
@@ -378,53 +384,93 @@ QList<Expected> referenceSmartMatch(const QList<std::shared_ptr<VaraZadorirUrl>>
     return results;
 }
 
-// Pages of a site that moved: some paths kept, some renamed a little, titles and descriptions
-// reworded, digits changed, many shared and empty texts.
-QList<std::shared_ptr<VaraZadorirUrl>> realisticSite(QRandomGenerator &random, const char *host, int count,
-                                                    int variant)
+// A site that moved, made from a seed: the new site, and old pages each made from a new page whose
+// path was kept, its slug renamed or its folder moved, its title changed, or made of words the new
+// site does not use. Some new pages repeat another's texts (ties); there are empty titles and
+// descriptions, very short and very long paths, and letters outside ASCII, some of which change
+// length when their case changes.
+struct MovedSite {
+    QList<std::shared_ptr<VaraZadorirUrl>> oldPages;
+    QList<std::shared_ptr<VaraZadorirUrl>> newPages;
+};
+
+MovedSite movedSite(quint32 seed, int newCount, int oldCount)
 {
-    static const QStringList words = {"about", "contact", "news", "products", "shop", "blog", "team",
-                                      "services", "careers", "press", "help", "faq", "pricing",
-                                      "garden", "tools", "kitchen", "store", "events", "offers", "guide"};
+    static const QStringList words = {
+        "about", "contact", "news", "shop", "blog", "team", "help", "faq", "garden", "tools", "kitchen",
+        "store", "guide", "offers", "a", "be", QString::fromUtf8("caf\u00E9"), QString::fromUtf8("stra\u00DFe"),
+        QString::fromUtf8("\uFB01sh"), QString::fromUtf8("\u03C3\u03BF\u03C6\u03AF\u03B1"),
+        QString::fromUtf8("\u4E2D\u6587"), QString::fromUtf8("\u212Aelvin"), QString::fromUtf8("\u0130stanbul")};
+    static const QStringList foreign = {"archive", "legacy", "forum", "wiki", "museum", "vouchers"};
+    QRandomGenerator random(seed);
     auto word = [&] { return words.at(random.bounded(words.size())); };
-    QList<std::shared_ptr<VaraZadorirUrl>> pages;
-    for (int i = 0; i < count; ++i) {
-        QString path = QStringLiteral("/%1/%2-%3").arg(word(), word()).arg(random.bounded(40));
-        if (random.bounded(3) == 0)
-            path += variant ? QStringLiteral(".html") : QStringLiteral(".php");
-        if (variant && random.bounded(4) == 0)
-            path.replace(QLatin1Char('-'), QLatin1Char('_'));
-        QString title = random.bounded(6) == 0 ? QString()
-                                               : QStringLiteral("%1 %2 %3").arg(word(), word()).arg(
-                                                     random.bounded(3) ? QString() : word());
-        if (variant && random.bounded(3) == 0)
-            title = title.toUpper();
-        QString description = random.bounded(4) == 0
-            ? QString()
-            : QStringLiteral("All about %1 and %2 for you").arg(word(), word());
-        pages.append(makePage(QLatin1String(host) + path, title, description));
+    auto words_ = [&](int n, const QString &separator) {
+        QStringList list;
+        for (int i = 0; i < n; ++i)
+            list << word();
+        return list.join(separator);
+    };
+    MovedSite site;
+    for (int i = 0; i < newCount; ++i) {
+        QString path = QStringLiteral("/%1/%2").arg(word(), words_(1 + random.bounded(3), QStringLiteral("-")));
+        QString title = random.bounded(6) == 0 ? QString() : words_(1 + random.bounded(4), QStringLiteral(" "));
+        QString description = random.bounded(4) == 0 ? QString() : QStringLiteral("All about ") + words_(3, " and ");
+        switch (random.bounded(12)) {
+        case 0: path = random.bounded(2) ? QStringLiteral("/") : QStringLiteral("/%1").arg(QChar(u'a' + random.bounded(3))); break;
+        case 1: path += QLatin1Char('/') + words_(30, QStringLiteral("-")); break;
+        case 2:
+            if (!site.newPages.isEmpty()) {  // the texts of an earlier page: a tie, digits aside
+                const auto &earlier = site.newPages.at(random.bounded(site.newPages.size()));
+                path = QUrl(earlier->getLinkUrl()).path() + QString::number(random.bounded(10));
+                title = earlier->getLinkPageTitle();
+                description = earlier->getMetaDescription();
+            }
+            break;
+        default: break;
+        }
+        site.newPages.append(makePage(QStringLiteral("http://new.com") + path + QString::number(random.bounded(10)),
+                                      title, description));
     }
-    return pages;
+    for (int i = 0; i < oldCount; ++i) {
+        const auto &successor = site.newPages.at(random.bounded(site.newPages.size()));
+        QString path = QUrl(successor->getLinkUrl()).path();
+        QString title = successor->getLinkPageTitle();
+        QString description = successor->getMetaDescription();
+        switch (random.bounded(7)) {
+        case 0: break;  // kept its path
+        case 1: path.replace(path.lastIndexOf(QLatin1Char('/')) + 1, 2, word()); break;  // slug renamed
+        case 2: path = QLatin1Char('/') + word() + path + QStringLiteral(".html"); break;  // folder moved
+        case 3: title = title.toUpper() + QLatin1Char(' ') + word(); path += QStringLiteral("-old"); break;
+        case 4: path = path.toUpper(); description.chop(3); break;
+        default:  // no successor
+            path = QStringLiteral("/%1/%2").arg(foreign.at(random.bounded(6)), foreign.at(random.bounded(6)));
+            title = random.bounded(3) ? foreign.at(random.bounded(6)) : QString();
+            description.clear();
+        }
+        site.oldPages.append(makePage(QStringLiteral("http://old.com") + path, title, description));
+    }
+    return site;
 }
 
-TEST_F(SmartMatchTest, SameMatchesAsTheAllPairsAlgorithm)
-{
-    QRandomGenerator random(20240611);
-    const auto oldPages = realisticSite(random, "http://old.com", 600, 0);
-    const auto newPages = realisticSite(random, "http://new.com", 700, 1);
-    crawlBoth(oldPages, newPages);
+class SmartMatchAllPairs : public AppDelegateFixture, public ::testing::WithParamInterface<float> {};
 
-    for (float precision : {7.0f, 5.0f, 3.0f}) {
-        SCOPED_TRACE(precision);
-        setDefault("matchPrecision", precision);
-        app.clearMatches();
+// The search skips pairs that cannot matter; the pages it picks, with their confidences, must be
+// those that scoring every pair picks, at every threshold.
+TEST_P(SmartMatchAllPairs, SameMatchesAsScoringEveryPair)
+{
+    const float precision = GetParam();
+    setDefault("matchPrecision", precision);
+    for (quint32 seed : {11u, 2024u, 777u}) {
+        SCOPED_TRACE(seed);
+        const MovedSite site = movedSite(seed, 400, 350);
+        crawlBoth(site.oldPages, site.newPages);
         runSmartMatch();
-        const QList<Expected> expected = referenceSmartMatch(oldPages, newPages, precision);
+        const QList<Expected> expected = referenceSmartMatch(site.oldPages, site.newPages, precision);
         int matched = 0;
-        for (qsizetype i = 0; i < oldPages.size(); ++i) {
+        for (qsizetype i = 0; i < site.oldPages.size(); ++i) {
             const auto &match = app.matches().at(i);
-            ASSERT_EQ(match->from, oldPages.at(i));
-            EXPECT_EQ(match->to, expected.at(i).to) << "old page " << i;
+            ASSERT_EQ(match->from, site.oldPages.at(i));
+            ASSERT_EQ(match->to, expected.at(i).to) << "old page " << i;
             if (expected.at(i).to) {
                 ++matched;
                 EXPECT_EQ(match->confidence, expected.at(i).confidence) << "old page " << i;
@@ -432,7 +478,13 @@ TEST_F(SmartMatchTest, SameMatchesAsTheAllPairsAlgorithm)
             }
         }
         EXPECT_GT(matched, 50);
+        EXPECT_LT(matched, site.oldPages.size());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Thresholds, SmartMatchAllPairs, ::testing::Values(0.0f, 3.0f, 5.0f, 7.0f, 9.0f),
+                         [](const ::testing::TestParamInfo<float> &info) {
+                             return "threshold" + std::to_string(int(info.param));
+                         });
 
 } // namespace
