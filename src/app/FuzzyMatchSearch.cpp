@@ -157,7 +157,7 @@ double FuzzyMatchSearch::groupCeiling(const Text &old, const Group &group, int k
     else
         score = scoreCeiling(group.preparedLength, old.prepared.size(), old.spaces);
     // A score of at most 1.0 keeps the value at most weight times factor, rounding included.
-    const double most = factor * kWeights[kind];
+    const double most = factor * MatchScore::kPairWeights[kind];
     return score >= 1.0 ? most : std::min(most, most * score * (1.0 + kRoundingMargin));
 }
 
@@ -197,7 +197,8 @@ FuzzyMatchSearch::Best FuzzyMatchSearch::best(const PageTexts &old, float thresh
             if (!mayScore(oldText, probes[i], oldIsAbbreviation, mayBeEqual))
                 continue;
             const qsizetype page = entries[i];
-            const float value = pairValue(oldText, m_pages[size_t(page)][size_t(c.kind)], kWeights[c.kind]);
+            const float value =
+                pairValue(oldText, m_pages[size_t(page)][size_t(c.kind)], MatchScore::kPairWeights[c.kind]);
             if (value > 0.0f && (value > best.confidence || (value == best.confidence && page < best.page)))
                 best = {page, value};
         }

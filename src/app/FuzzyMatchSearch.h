@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MatchScore.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -17,7 +19,6 @@ class FuzzyMatchSearch {
 public:
     enum Kind { Url = 0, Title = 1, Description = 2 };
     static constexpr int kKinds = 3;
-    static constexpr int kWeights[kKinds] = {10, 9, 9};
 
     // How many times each character key occurs: 32 keys (the letters a to z without case, the
     // space, five buckets for everything else), one byte each, saturated at 127.

@@ -151,11 +151,11 @@ float MatchScore::getConfidenceForMatch(MatchRecord &match,
         const char *traceLine;
     };
     const Pair pairs[] = {
-        {oldUrl, m_normalizedUrls.at(position), &m_preparedUrls.at(position), 10,
+        {oldUrl, m_normalizedUrls.at(position), &m_preparedUrls.at(position), kPairWeights[0],
          "urls have a near match with confidence %1"},
-        {oldTitle, m_normalizedTitles.at(position), &m_preparedTitles.at(position), 9,
+        {oldTitle, m_normalizedTitles.at(position), &m_preparedTitles.at(position), kPairWeights[1],
          "titles have a near match with confidence %1"},
-        {oldDescription, newDescription, preparedNewDescription, 9,
+        {oldDescription, newDescription, preparedNewDescription, kPairWeights[2],
          "meta descriptions have a near match with confidence %1"},
     };
 

@@ -16,6 +16,9 @@ struct MatchRecord;
 // of the pages of that run (found by identity).
 class MatchScore {
 public:
+    // The weights of the three pairs, in the order URL, title, description.
+    static constexpr int kPairWeights[3] = {10, 9, 9};
+
     explicit MatchScore(const SiteRelativeUrl *display = nullptr) : m_display(display) {}
 
     void setDisplay(const SiteRelativeUrl *display) { m_display = display; }
