@@ -12,6 +12,7 @@ function(hs_subsystem name)
     add_library(hs_${name} INTERFACE)
     target_link_libraries(hs_${name} INTERFACE ${HS_DEPS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY HS_LOGIC_LIBRARIES hs_${name})
   if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/ui)
     file(GLOB ui_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h
          ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.qrc)
