@@ -279,7 +279,7 @@ TEST_F(VaraZadorirUrlFetchTest, RedirectChainsKeepFinalAndFirstStatusAndLastTarg
 TEST_F(VaraZadorirUrlFetchTest, RedirectLimitsOverARecordsLife)
 {
     // /hop/N redirects to /hop/N-1; /hop/0 is the page.
-    server.routePrefix("/hop/", [this](const LoopbackRequest &request) {
+    server.routePrefix("/hop/", [](const LoopbackRequest &request) {
         const int n = request.path.mid(5).toInt();
         if (n == 0)
             return LoopbackResponse::html("<a href=x>x</a>");
