@@ -3,6 +3,7 @@
 #include "FakeSiteCrawl.h"
 #include "HS_AppDelegate.h"
 #include "PageFactory.h"
+#include "ScopedDefaults.h"
 #include "UserDefaults.h"
 #include "UserInteraction.h"
 
@@ -56,11 +57,12 @@ protected:
         ASSERT_FALSE(app.isSmartMatchBeingPerformed());
     }
 
-    static void setDefault(const char *key, const QVariant &value)
+    void setDefault(const char *key, const QVariant &value)
     {
-        UserDefaults::standard().setObject(value, QLatin1String(key));
+        defaults.set(QLatin1String(key), value);
     }
 
+    ScopedDefaults defaults;
     FakeSiteCrawl oldCrawl;
     FakeSiteCrawl newCrawl;
     HS_AppDelegate app;

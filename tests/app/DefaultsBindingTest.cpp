@@ -1,4 +1,5 @@
 #include "DefaultsBinding.h"
+#include "ScopedDefaults.h"
 #include "UserDefaults.h"
 
 #include <QButtonGroup>
@@ -36,6 +37,7 @@ protected:
 
     static QVariant stored(const char *key) { return UserDefaults::standard().objectForKey(QLatin1String(key)); }
 
+    ScopedDefaults defaults;
     QWidget host;
     QLineEdit links;
     QCheckBox slash;
@@ -49,9 +51,9 @@ protected:
 
 TEST_F(DefaultsBindingTest, LoadShowsTheStoredValuesWithoutWritingThem)
 {
-    UserDefaults::standard().setObject(QStringLiteral("NO"), QStringLiteral("oldSiteSlashButton"));
-    UserDefaults::standard().setObject(QStringLiteral("12"), QStringLiteral("oldNumberThreads"));
-    UserDefaults::standard().setObject(0, QStringLiteral("oldSiteSource"));
+    defaults.set("oldSiteSlashButton", QStringLiteral("NO"));
+    defaults.set("oldNumberThreads", QStringLiteral("12"));
+    defaults.set("oldSiteSource", 0);
     int written = 0;
     QObject::connect(&binding, &DefaultsBinding::valueWritten, [&] { ++written; });
     binding.load();
@@ -103,12 +105,12 @@ TEST_F(DefaultsBindingTest, EachUserChangeIsWrittenWithTheKeysType)
 TEST_F(DefaultsBindingTest, ShowingTheHostLoadsTheControls)
 {
     binding.loadOnShow(&host);
-    UserDefaults::standard().setObject(QStringLiteral("42"), QStringLiteral("oldSiteLinksLimit"));
+    defaults.set("oldSiteLinksLimit", QStringLiteral("42"));
     EXPECT_NE(links.text(), QStringLiteral("42"));
     host.show();
     EXPECT_EQ(links.text(), QStringLiteral("42"));
     host.hide();
-    UserDefaults::standard().setObject(QStringLiteral("43"), QStringLiteral("oldSiteLinksLimit"));
+    defaults.set("oldSiteLinksLimit", QStringLiteral("43"));
     host.show();
     EXPECT_EQ(links.text(), QStringLiteral("43"));
 }

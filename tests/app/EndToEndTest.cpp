@@ -7,6 +7,7 @@
 #include "MatchTableView.h"
 #include "OutputSheet.h"
 #include "SearchPopover.h"
+#include "ScopedDefaults.h"
 #include "SearchResultsModel.h"
 #include "UserDefaults.h"
 #include "UserInteraction.h"
@@ -266,6 +267,7 @@ protected:
         table()->sortByColumn(MatchTableModel::OldURL, Qt::AscendingOrder);
     }
 
+    ScopedDefaults defaults;
     QTemporaryDir dir;
     std::unique_ptr<HS_AppDelegate> app;
     std::unique_ptr<MainWindow> window;
@@ -280,8 +282,8 @@ TEST_F(EndToEndTest, ListFilesMatchedByHandRenderedSavedAndReopened)
     // The old site from a text list, the new one from a sitemap, both chosen on the start tab.
     for (const char *source : {"oldSiteSourceSwitch", "newSiteSourceSwitch"})
         ASSERT_TRUE(find<QWidget>(source));
-    UserDefaults::standard().setObject(0, QStringLiteral("oldSiteSource"));
-    UserDefaults::standard().setObject(0, QStringLiteral("newSiteSource"));
+    defaults.set("oldSiteSource", 0);
+    defaults.set("newSiteSource", 0);
     window->reloadSettingsControls();
     type("oldSiteFileUrl", QStringLiteral(HS_FIXTURES "/app/e2e-old-list.txt"));
     type("newSiteFileUrl", QStringLiteral(HS_FIXTURES "/app/e2e-new-sitemap.xml"));

@@ -1,4 +1,5 @@
 #include "AppDelegateFixture.h"
+#include "CaseName.h"
 #include "StderrCapture.h"
 #include "VaraZadorirUrl.h"
 
@@ -27,7 +28,7 @@ TEST_F(HS_AppDelegateTest, RegistersTheDefaultsAndLaunchesEmpty)
     EXPECT_FALSE(d.objectExists("checkExact"));
 
     // After launch: "verbosity" 1 whatever was set, output controls off, no lists.
-    d.setObject(3, "verbosity");
+    setDefault("verbosity", 3);
     app.applicationDidFinishLaunching();
     EXPECT_EQ(d.integerForKey("verbosity"), 1);
     EXPECT_FALSE(app.outputControlsEnabled());
@@ -110,6 +111,7 @@ TEST_F(HS_AppDelegateTest, OldSiteIncludesEveryInternalRecordWhenNotOne)
 }
 
 struct ListCase {
+    const char *name;
     const char *file;
     bool newSite;
     bool dropQuery;
@@ -142,10 +144,13 @@ TEST_P(ListFiles, ReadAsTokensOrSitemap)
 INSTANTIATE_TEST_SUITE_P(
     Sources, ListFiles,
     ::testing::Values(
-        ListCase{"list.txt", false, false, {"http://old.com/a?x=1", "http://old.com/b", "http://old.com/c?y=2"}},
-        ListCase{"list.txt", false, true, {"http://old.com/a", "http://old.com/b", "http://old.com/c"}},
-        ListCase{"sitemap.xml", true, false, {"http://new.com/p?q=1", "http://new.com/r"}},
-        ListCase{"sitemap.xml", true, true, {"http://new.com/p", "http://new.com/r"}}));
+        ListCase{"old list keeps queries", "list.txt", false, false,
+                 {"http://old.com/a?x=1", "http://old.com/b", "http://old.com/c?y=2"}},
+        ListCase{"old list drops queries", "list.txt", false, true,
+                 {"http://old.com/a", "http://old.com/b", "http://old.com/c"}},
+        ListCase{"new sitemap keeps queries", "sitemap.xml", true, false, {"http://new.com/p?q=1", "http://new.com/r"}},
+        ListCase{"new sitemap drops queries", "sitemap.xml", true, true, {"http://new.com/p", "http://new.com/r"}}),
+    ByCaseName());
 
 TEST_F(HS_AppDelegateTest, ListFileSourcesBuildMatchesWithoutSmartMatch)
 {

@@ -11,6 +11,7 @@
 #include "MainWindow.h"
 #include "AnchoredPopup.h"
 #include "Manual.h"
+#include "ScopedDefaults.h"
 #include "SiteCrawlObjects.h"
 #include "ToolbarCustomizeDialog.h"
 #include "UserDefaults.h"
@@ -52,7 +53,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().useVolatileStore();
-        UserDefaults::standard().setObject(3, QStringLiteral("verbosity"));
+        defaults.set("verbosity", 3);
         UserInteraction::setBeepHandler([this] { ++beeps; });
         UserInteraction::setAlertHandler([this](const AlertRequest &r) {
             alerts.append(r);
@@ -84,16 +85,16 @@ protected:
     // Both sites read from list files: no network, and the match list is built.
     void loadBothFromLists()
     {
-        UserDefaults &d = UserDefaults::standard();
-        d.setObject(0, QStringLiteral("oldSiteSource"));
-        d.setObject(0, QStringLiteral("newSiteSource"));
-        d.setObject(QStringLiteral(HS_FIXTURES "/app_ui/old-list.txt"), QStringLiteral("oldFileBaseUrl"));
-        d.setObject(QStringLiteral(HS_FIXTURES "/app_ui/new-list.txt"), QStringLiteral("newFileBaseUrl"));
+        defaults.set("oldSiteSource", 0);
+        defaults.set("newSiteSource", 0);
+        defaults.set("oldFileBaseUrl", QStringLiteral(HS_FIXTURES "/app_ui/old-list.txt"));
+        defaults.set("newFileBaseUrl", QStringLiteral(HS_FIXTURES "/app_ui/new-list.txt"));
         window->reloadSettingsControls();
         window->loadSiteFromFile(Site::Old);
         window->loadSiteFromFile(Site::New);
     }
 
+    ScopedDefaults defaults;
     std::unique_ptr<HS_AppDelegate> app;
     std::unique_ptr<MainWindow> window;
     QList<AlertRequest> alerts;
@@ -235,7 +236,7 @@ TEST_F(MainWindowTest, LogLinesAfterLaunchReachTheConsole)
 TEST_F(MainWindowTest, SettingsSheetShowsTheSitesTabAndStartValue)
 {
     launch();
-    UserDefaults::standard().setObject(QStringLiteral("http://new.example/"), QStringLiteral("newStartingUrl"));
+    defaults.set("newStartingUrl", QStringLiteral("http://new.example/"));
     window->viewSettingsForSite(Site::New);
     auto *tabs = find<QTabWidget>("settingsTabView");
     EXPECT_EQ(tabs->currentIndex(), tabs->count() - 1);
@@ -255,7 +256,7 @@ TEST_F(MainWindowTest, CombinedSheetLendsTheStartViewAndOffersToLoadAnEditedFile
 {
     launch();
     window->show();
-    UserDefaults::standard().setObject(0, QStringLiteral("newSiteSource"));
+    defaults.set("newSiteSource", 0);
     window->reloadSettingsControls();
     auto *view = find<QWidget>("newSiteStartView");
     auto *box = find<QWidget>("newSiteStartBox");
@@ -388,26 +389,26 @@ TEST(DockIconCyclerTest, MissingFramesAreFilledWithTheSavedIcon)
 TEST(DockIconCyclerTest, SettingsDecideWhetherAndHowFastItRuns)
 {
     UserDefaults::standard().useVolatileStore();
+    ScopedDefaults defaults;
     DockIconCycler cycler;
     cycler.awakeFromNib([](int) { return QImage(); });
     int sets = 0;
     cycler.setIconSetter([&](const QImage &) { ++sets; });
 
-    UserDefaults::standard().setObject(false, QStringLiteral("hs_animateDockIcon"));
+    defaults.set("hs_animateDockIcon", false);
     cycler.start();
     EXPECT_FALSE(cycler.isRunning());
     cycler.stop();  // still puts the saved icon back
     QCoreApplication::processEvents();
     EXPECT_EQ(sets, 1);
 
-    UserDefaults::standard().setObject(true, QStringLiteral("hs_animateDockIcon"));
+    defaults.set("hs_animateDockIcon", true);
     EXPECT_EQ(cycler.intervalMs(), 100);
-    UserDefaults::standard().setObject(0.5, QStringLiteral("dockIconInterval"));
+    defaults.set("dockIconInterval", 0.5);
     EXPECT_EQ(cycler.intervalMs(), 500);
     cycler.start();
     EXPECT_TRUE(cycler.isRunning());
     cycler.stop();
-    UserDefaults::standard().useVolatileStore();
 }
 
 TEST(HS_ProgBarTextFieldCellTest, LineGrowsFromTheLeftAlongTheBottom)
@@ -424,6 +425,7 @@ TEST(SiteCrawlObjectsTest, AdaptersAnswerFromTheSitesSettings)
     UserDefaults &d = UserDefaults::standard();
     d.useVolatileStore();
     d.registerDefaults(HS_AppDelegate::registeredDefaults());
+    ScopedDefaults defaults;
     SiteCrawlObjects site(HS_AppDelegate::Site::New);
     HS_ProgBarTextFieldCell progress;
     QLabel pages;
@@ -439,13 +441,13 @@ TEST(SiteCrawlObjectsTest, AdaptersAnswerFromTheSitesSettings)
     EXPECT_FLOAT_EQ(progress.getProportion(), 0.0f);
 
     // The start value follows the source at the moment of asking.
-    d.setObject(QStringLiteral("http://new.com/"), QStringLiteral("newStartingUrl"));
-    d.setObject(QStringLiteral("/tmp/list.txt"), QStringLiteral("newFileBaseUrl"));
+    defaults.set("newStartingUrl", QStringLiteral("http://new.com/"));
+    defaults.set("newFileBaseUrl", QStringLiteral("/tmp/list.txt"));
     EXPECT_EQ(site.configManager()->getStartingUrlForCurrentSite(), QStringLiteral("http://new.com/"));
-    d.setObject(0, QStringLiteral("newSiteSource"));
+    defaults.set("newSiteSource", 0);
     EXPECT_EQ(site.configManager()->getStartingUrlForCurrentSite(), QStringLiteral("/tmp/list.txt"));
 
-    d.setObject(QStringLiteral(" a , ,b ,"), QStringLiteral("newIgnoreList"));
+    defaults.set("newIgnoreList", QStringLiteral(" a , ,b ,"));
     EXPECT_EQ(site.configManager()->getIgnoreArray(), std::optional<QStringList>({QStringLiteral("a"), QStringLiteral("b")}));
 
     // The crawl reads the bound settings of its own site only.
@@ -453,7 +455,7 @@ TEST(SiteCrawlObjectsTest, AdaptersAnswerFromTheSitesSettings)
     EXPECT_EQ(controls->text(CrawlControl::linksLimitField), QStringLiteral("200000"));
     EXPECT_EQ(controls->state(CrawlControl::slashButton), 1);
     EXPECT_EQ(controls->integerValue(CrawlControl::numberOfThreads), 7);
-    d.setObject(QStringLiteral("9"), QStringLiteral("oldNumberThreads"));
+    defaults.set("oldNumberThreads", QStringLiteral("9"));
     EXPECT_EQ(controls->integerValue(CrawlControl::numberOfThreads), 7);
     EXPECT_EQ(controls->state(CrawlControl::imgButton), 0);
     d.useVolatileStore();
@@ -473,7 +475,7 @@ TEST_F(MainWindowTest, SavedProjectIsListedAndReopensFromTheRecentMenu)
     alertAnswer = 0;
     find<QAction>("newProjectMenuItem")->trigger();
     ASSERT_TRUE(app->matches().isEmpty());
-    UserDefaults::standard().setObject(QStringLiteral("changed"), QStringLiteral("newFileBaseUrl"));
+    defaults.set("newFileBaseUrl", QStringLiteral("changed"));
 
     auto *recent = find<QMenu>("recentDocumentsMenu");
     ASSERT_NE(recent, nullptr);
@@ -577,7 +579,7 @@ TEST_F(MainWindowTest, CombinedSheetAsksOnlyAboutAStartUrlEditedInIt)
     launch();
     window->show();
     loadBothFromLists();
-    UserDefaults::standard().setObject(1, QStringLiteral("oldSiteSource"));
+    defaults.set("oldSiteSource", 1);
     window->reloadSettingsControls();
     struct Case {
         const char *name;
@@ -616,7 +618,7 @@ TEST_F(MainWindowTest, CombinedSheetAsksOnlyAboutAStartUrlEditedInIt)
 TEST_F(MainWindowTest, OpenPanelsCarryTheirPrompts)
 {
     launch();
-    UserDefaults::standard().setObject(0, QStringLiteral("oldSiteSource"));
+    defaults.set("oldSiteSource", 0);
     window->reloadSettingsControls();
     QList<FilePanelRequest> panels;
     UserInteraction::setFilePanelHandler([&](const FilePanelRequest &r) {

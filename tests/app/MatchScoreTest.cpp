@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "MatchRecord.h"
 #include "MatchScore.h"
 #include "PageFactory.h"
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConfidenceCase{"old title empty: pair skipped", "http://old.com/k", "", "",
                        "http://new.com/site/wxyz", "Title", "", 0.0f},
         ConfidenceCase{"nothing alike", "http://old.com/abc", "Hello", "One",
-                       "http://new.com/site/xyz", "World", "Two", 0.0f}));
+                       "http://new.com/site/xyz", "World", "Two", 0.0f}),
+    ByCaseName());
 
 TEST_F(MatchScoreTest, TraceLogsOnlyWhenTheBestRises)
 {

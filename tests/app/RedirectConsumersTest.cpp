@@ -1,6 +1,7 @@
 #include "MatchRecord.h"
 #include "PageFactory.h"
 #include "RedirectRenderer.h"
+#include "ScopedDefaults.h"
 #include "SiteRelativeUrl.h"
 #include "TemplateManager.h"
 #include "UserDefaults.h"
@@ -176,7 +177,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().useVolatileStore();
-        UserDefaults::standard().setObject(QStringLiteral("new.example"), "root");
+        defaults.set("root", QStringLiteral("new.example"));
         for (const PageCase &c : kPages) {
             auto match = std::make_shared<MatchRecord>();
             match->from = makePage(QString::fromUtf16(c.from));
@@ -197,6 +198,7 @@ protected:
         return path;
     }
 
+    ScopedDefaults defaults;
     SiteRelativeUrl display{[] { return QStringLiteral("http://old.example"); },
                             [] { return QStringLiteral("http://new.example"); }};
     RedirectRenderer renderer{&display};

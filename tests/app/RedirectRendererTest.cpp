@@ -1,6 +1,7 @@
 #include "MatchRecord.h"
 #include "PageFactory.h"
 #include "RedirectRenderer.h"
+#include "ScopedDefaults.h"
 #include "SiteRelativeUrl.h"
 #include "StderrCapture.h"
 #include "TemplateManager.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().useVolatileStore();
-        UserDefaults::standard().setObject(1, "verbosity");
+        defaults.set("verbosity", 1);
         UserInteraction::setBeepHandler([this] { ++beeps; });
         renderer.setNewSiteStartAddressProvider([this] { return startAddress; });
         renderer.setNewSiteFromListFileProvider([this] { return newFromListFile; });
@@ -64,8 +65,9 @@ protected:
     {
         return renderer.getMatchesUsingTemplate(tpl, matches);
     }
-    void set(const char *key, const QVariant &value) { UserDefaults::standard().setObject(value, key); }
+    void set(const char *key, const QVariant &value) { defaults.set(key, value); }
 
+    ScopedDefaults defaults;
     SiteRelativeUrl display{[] { return QStringLiteral("http://old.com"); },
                             [] { return QStringLiteral("http://new.com"); }};
     RedirectRenderer renderer{&display};

@@ -1,4 +1,5 @@
 #include "AppDelegateFixture.h"
+#include "CaseName.h"
 #include "MatchScore.h"
 #include "SiteRelativeUrl.h"
 #include "VaraZadorirUrl.h"
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"/shop1", "", ""}},
                        {{"/xx", "", ""}, {"/shop2", "", ""}, {"/shop3", "", ""}},
                        7.0f, false, {{1, 10.0f, true}}}),
-    [](const ::testing::TestParamInfo<SmartMatchCase> &info) { return "case" + std::to_string(info.index); });
+    ByCaseName());
 
 class SmartMatchTest : public AppDelegateFixture {};
 

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "MatchScore.h"
 #include "StringScore.h"
 
@@ -6,6 +7,7 @@
 namespace {
 
 struct ScoreCase {
+    const char *name;
     const char16_t *searched;
     const char16_t *abbreviation;
     double expected;
@@ -25,29 +27,30 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, StringScoreTable,
     ::testing::Values(
         // total 4.0 over 5 characters, ratio 5/8, then the start bonus
-        ScoreCase{u"about us", u"about", 0.8},
-        ScoreCase{u"about", u"about", 1.0},
+        ScoreCase{"prefix with the start bonus", u"about us", u"about", 0.8},
+        ScoreCase{"identical", u"about", u"about", 1.0},
         // order: after "b" nothing remains to find "a" in
-        ScoreCase{u"ba", u"ab", 0.0},
+        ScoreCase{"letters out of order", u"ba", u"ab", 0.0},
         // the space is not in "about"
-        ScoreCase{u"about", u"about us", 0.0},
+        ScoreCase{"abbreviation longer than the text", u"about", u"about us", 0.0},
         // digits and punctuation are dropped before comparing
-        ScoreCase{u"/page1", u"/page2", 1.0},
-        ScoreCase{u"/123", u"/456", 1.0},
-        ScoreCase{u"", u"", 1.0},
-        ScoreCase{u"abc", u"", 0.0},
-        ScoreCase{u"", u"a", 0.0},
-        ScoreCase{u"abc", u"-1/", 0.0},
+        ScoreCase{"digits dropped", u"/page1", u"/page2", 1.0},
+        ScoreCase{"digits only", u"/123", u"/456", 1.0},
+        ScoreCase{"both empty", u"", u"", 1.0},
+        ScoreCase{"empty abbreviation", u"abc", u"", 0.0},
+        ScoreCase{"empty text", u"", u"a", 0.0},
+        ScoreCase{"abbreviation of punctuation only", u"abc", u"-1/", 0.0},
         // caseless scripts prepare to the empty text
-        ScoreCase{u"\u5173\u4E8E\u6211\u4EEC", u"\u8054\u7CFB", 1.0},
+        ScoreCase{"caseless script", u"\u5173\u4E8E\u6211\u4EEC", u"\u8054\u7CFB", 1.0},
         // accents are split off and dropped
-        ScoreCase{u"Caf\u00E9", u"Cafe", 1.0},
+        ScoreCase{"accent dropped", u"Caf\u00E9", u"Cafe", 1.0},
         // a case-changed first letter misses the same-case point: 3.9 / 5 plus the start bonus
-        ScoreCase{u"About", u"about", 0.78 + 0.15},
+        ScoreCase{"first letter of another case", u"About", u"about", 0.78 + 0.15},
         // a match right after a space earns 0.8 but no start bonus: (1/3 + 1) / 2
-        ScoreCase{u"a b", u"b", 2.0 / 3.0},
+        ScoreCase{"match after a space", u"a b", u"b", 2.0 / 3.0},
         // a skipped letter: (0.5 * 2/3 + 0.5) / 2 + 0.15
-        ScoreCase{u"abc", u"ac", (0.5 * 2.0 / 3.0 + 0.5) / 2.0 + 0.15}));
+        ScoreCase{"skipped letter", u"abc", u"ac", (0.5 * 2.0 / 3.0 + 0.5) / 2.0 + 0.15}),
+    ByCaseName());
 
 TEST(StringScore, OptionsAndFuzziness)
 {
@@ -72,6 +75,7 @@ TEST(StringScore, PreparationKeepsCasedLettersAndSpaceOnly)
 }
 
 struct PairCase {
+    const char *name;
     const char16_t *oldText;
     const char16_t *newText;
     int weight;
@@ -90,21 +94,24 @@ TEST_P(PairValueTable, WeightTimesScoreTimesLengthFactor)
 INSTANTIATE_TEST_SUITE_P(
     Weights, PairValueTable,
     ::testing::Values(
-        PairCase{u"/about", u"/about", 10, 10.0f},
-        PairCase{u"Same title", u"Same title", 9, 9.0f},
+        PairCase{"same URL", u"/about", u"/about", 10, 10.0f},
+        PairCase{"same title", u"Same title", u"Same title", 9, 9.0f},
         // equal raw lengths that prepare alike reach the full weight
-        PairCase{u"/page1", u"/page2", 10, 10.0f},
-        PairCase{u"/123", u"/456", 10, 10.0f},
-        PairCase{u"\u5173\u4E8E\u6211\u4EEC", u"\u8054\u7CFB\u6211\u4EEC", 9, 9.0f},
+        PairCase{"URLs differing in digits", u"/page1", u"/page2", 10, 10.0f},
+        PairCase{"URLs of digits only", u"/123", u"/456", 10, 10.0f},
+        PairCase{"caseless titles", u"\u5173\u4E8E\u6211\u4EEC", u"\u8054\u7CFB\u6211\u4EEC", 9, 9.0f},
         // lengths differ: the longer is searched in and the factor is 0.5, not a graded ratio
-        PairCase{u"/about-us", u"/about", 10, float(((0.8 * 5.0 / 7.0 + 0.8) / 2.0 + 0.15) * 0.5 * 10.0)},
-        PairCase{u"/about", u"/about-us", 10, float(((0.8 * 5.0 / 7.0 + 0.8) / 2.0 + 0.15) * 0.5 * 10.0)},
-        PairCase{u"/about", u"/about/", 10, 5.0f},
-        PairCase{u"Contact", u"Contact!", 9, 4.5f},
+        PairCase{"old text longer", u"/about-us", u"/about", 10,
+                 float(((0.8 * 5.0 / 7.0 + 0.8) / 2.0 + 0.15) * 0.5 * 10.0)},
+        PairCase{"new text longer", u"/about", u"/about-us", 10,
+                 float(((0.8 * 5.0 / 7.0 + 0.8) / 2.0 + 0.15) * 0.5 * 10.0)},
+        PairCase{"trailing slash", u"/about", u"/about/", 10, 5.0f},
+        PairCase{"trailing punctuation", u"Contact", u"Contact!", 9, 4.5f},
         // an empty text skips the pair; a missing letter scores nothing
-        PairCase{u"", u"Title", 9, 0.0f},
-        PairCase{u"Title", u"", 9, 0.0f},
-        PairCase{u"/abc", u"/xyz", 10, 0.0f}));
+        PairCase{"empty old text", u"", u"Title", 9, 0.0f},
+        PairCase{"empty new text", u"Title", u"", 9, 0.0f},
+        PairCase{"nothing in common", u"/abc", u"/xyz", 10, 0.0f}),
+    ByCaseName());
 
 TEST(MatchScore, PathExtensionRemoval)
 {

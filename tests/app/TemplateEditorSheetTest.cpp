@@ -1,3 +1,4 @@
+#include "ScopedDefaults.h"
 #include "TemplateEditorSheet.h"
 #include "TemplateManager.h"
 #include "TemplatesPanel.h"
@@ -56,6 +57,7 @@ protected:
         sheet().tfContent()->setPlainText(content);
     }
 
+    ScopedDefaults defaults;
     TemplateManager manager;
     std::unique_ptr<TemplatesPanel> panel;
     int beeps = 0;
@@ -156,9 +158,9 @@ TEST_F(TemplateEditorSheetTest, EditingTheSelectedTemplateShowsItsLineEndingAndR
     manager.setEditor({QStringLiteral("crlf"), QStringLiteral("txt"), QStringLiteral("{old_page}")});
     manager.add(false);
     fill(QStringLiteral("crlf"), QStringLiteral("txt"), QStringLiteral("{old_page}"));
-    UserDefaults::standard().setObject(2, "lineSeparator");
+    defaults.set("lineSeparator", 2);
     sheet().okButton()->click();
-    UserDefaults::standard().setObject(0, "lineSeparator");
+    defaults.set("lineSeparator", 0);
 
     // A double click on the row edits it.
     QTableView *table = panel->templatesTableView();

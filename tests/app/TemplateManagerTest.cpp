@@ -1,3 +1,4 @@
+#include "ScopedDefaults.h"
 #include "TemplateManager.h"
 #include "UserDefaults.h"
 #include "UserInteraction.h"
@@ -40,6 +41,7 @@ protected:
         return names;
     }
 
+    ScopedDefaults defaults;
     int beeps = 0;
     int answer = 0;
     QList<AlertRequest> alerts;
@@ -60,7 +62,7 @@ TEST_F(TemplateManagerTest, FirstStartCreatesTheTwoBuiltInTemplates)
     EXPECT_EQ(manager.data(manager.index(0, 1)).toString(), "txt");
 
     // An existing list, even an empty one, is left alone.
-    UserDefaults::standard().setObject(QVariantList{}, "templates");
+    defaults.set("templates", QVariantList{});
     TemplateManager again;
     again.awakeFromNib();
     EXPECT_TRUE(stored().isEmpty());
@@ -71,7 +73,7 @@ TEST_F(TemplateManagerTest, FactoryResetPutsBuiltInsFirstAndKeepsUserTemplates)
     const QVariantMap a = tpl("A", "a", "txt");
     const QVariantMap b = tpl("B", "b", "txt");
     const QVariantMap userCsv = tpl("csv", "changed", "csv");
-    UserDefaults::standard().setObject(QVariantList{a, userCsv, b, userCsv}, "templates");
+    defaults.set("templates", QVariantList{a, userCsv, b, userCsv});
     TemplateManager manager;
 
     answer = 1;  // "Cancel"
@@ -89,8 +91,8 @@ TEST_F(TemplateManagerTest, FactoryResetPutsBuiltInsFirstAndKeepsUserTemplates)
 
 TEST_F(TemplateManagerTest, AddingWithANameClash)
 {
-    UserDefaults::standard().setObject(QVariantList{tpl("one", "1", "txt"), tpl("two", "2", "txt")}, "templates");
-    UserDefaults::standard().setObject(2, "lineSeparator");
+    defaults.set("templates", QVariantList{tpl("one", "1", "txt"), tpl("two", "2", "txt")});
+    defaults.set("lineSeparator", 2);
     TemplateManager manager;
     int opened = 0, closed = 0;
     QObject::connect(&manager, &TemplateManager::openEditor, [&] { ++opened; });
@@ -137,7 +139,7 @@ TEST_F(TemplateManagerTest, EditorValidation)
         {{"n", "txt", ""}, "No template content"},
     };
     for (const auto &c : cases) {
-        UserDefaults::standard().setObject(QVariantList{}, "templates");
+        defaults.set("templates", QVariantList{});
         alerts.clear();
         TemplateManager manager;
         manager.add(false);
@@ -172,7 +174,7 @@ TEST_F(TemplateManagerTest, EditingReplacesTheSelectedTemplateAndCopiesItsSepara
 {
     QVariantMap withSeparator = tpl("crlf", "c", "txt");
     withSeparator.insert("lineSeparator", 2);
-    UserDefaults::standard().setObject(QVariantList{tpl("a", "a", "txt"), withSeparator}, "templates");
+    defaults.set("templates", QVariantList{tpl("a", "a", "txt"), withSeparator});
     TemplateManager manager;
 
     manager.editSelected();  // nothing selected
@@ -216,7 +218,7 @@ TEST_F(TemplateManagerTest, EditFromPopUpSelectsTheRowAndEdits)
 TEST_F(TemplateManagerTest, DeleteRemovesEveryEqualRecord)
 {
     const QVariantMap dup = tpl("dup", "d", "txt");
-    UserDefaults::standard().setObject(QVariantList{dup, tpl("dup", "other", "txt"), dup}, "templates");
+    defaults.set("templates", QVariantList{dup, tpl("dup", "other", "txt"), dup});
     TemplateManager manager;
     manager.deleteSelected();
     EXPECT_EQ(beeps, 1);
@@ -238,7 +240,7 @@ TEST_F(TemplateManagerTest, LookUpsAndPopUpItems)
     TemplateManager::PopUpItems items = manager.populateTemplatePopUps();
     EXPECT_EQ(items.titles, (QStringList{"htaccess", "csv"}));
     EXPECT_EQ(items.selectedIndex, -1);
-    UserDefaults::standard().setObject("csv", "selectedTemplate");
+    defaults.set("selectedTemplate", "csv");
     EXPECT_EQ(manager.populateTemplatePopUps().selectedIndex, 1);
 }
 

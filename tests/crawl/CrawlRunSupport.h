@@ -5,7 +5,7 @@
 #include "Localization.h"
 #include "LoopbackServer.h"
 #include "SEOManager.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 #include "VaraZadorirHub.h"
 #include "VaraZadorirUrl.h"
 #include "v7MainTabView.h"
@@ -52,6 +52,7 @@ public:
 // A hub with a page store, controls and adapters, crawling a start address.
 template <typename Hub = VaraZadorirHub>
 struct CrawlRig {
+    ScopedDefaults defaults{{"needNoHelp", true}};
     CrawlControlValues controls;
     StartAddress config;
     RecordingTabView tab;
@@ -60,7 +61,6 @@ struct CrawlRig {
 
     CrawlRig()
     {
-        UserDefaults::standard().setObject(true, QStringLiteral("needNoHelp"));
         controls.setValue(CrawlControl::linksLimitField, QStringLiteral("1000"));
         controls.setValue(CrawlControl::levelsLimitField, QStringLiteral("10"));
         controls.setValue(CrawlControl::numberOfThreads, 7);

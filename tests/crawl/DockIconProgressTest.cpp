@@ -1,6 +1,6 @@
 #include "CrawlRunSupport.h"
 #include "DockIconProgress.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 #include "XRColoredProgressView.h"
 
 #include <QPainter>
@@ -63,18 +63,13 @@ const QColor white(255, 255, 255);
 const QColor bandOverWhite(207, 207, 207);
 
 struct DefaultsGuard {
-    DefaultsGuard(bool dockProg, bool animate)
-    {
-        UserDefaults::standard().setBool(dockProg, QStringLiteral("dockProg"));
-        UserDefaults::standard().setBool(animate, QStringLiteral("animateDockIcon"));
-    }
+    DefaultsGuard(bool dockProg, bool animate) : defaults{{"dockProg", dockProg}, {"animateDockIcon", animate}} {}
     ~DefaultsGuard()
     {
-        UserDefaults::standard().removeObjectForKey(QStringLiteral("dockProg"));
-        UserDefaults::standard().removeObjectForKey(QStringLiteral("animateDockIcon"));
         DockIconProgress::setIconSetter({});
         DockIconProgress::setApplicationIcon(QImage());
     }
+    ScopedDefaults defaults;
 };
 
 }  // namespace

@@ -265,11 +265,11 @@ TEST_F(HostileCredentialsTest, AStartAddressPasswordNeverReachesTheLog)
     start.setUserName(QStringLiteral("user"));
     start.setPassword(QStringLiteral("s3cret"));
 
-    UserDefaults::standard().setObject(3, QStringLiteral("verbosity"));
+    ScopedDefaults defaults{{"verbosity", 3}};
     StderrCapture capture;
     const bool ended = rig.crawl(start.toString());
     const QString log = capture.text();
-    UserDefaults::standard().setObject(0, QStringLiteral("verbosity"));
+    defaults.set("verbosity", 0);
 
     ASSERT_TRUE(ended);
     EXPECT_EQ(rig.hub.getnthRecord(0)->getStatus(), HttpStatusText::statusText(200));

@@ -236,7 +236,7 @@ TEST_F(HostileEndingsTest, AHugeRobotsTxtIsReadOnlyToItsLimit)
     });
     rig.controls.setValue(CrawlControl::blacklistByRobotsTxtCheckBox, 1);
 
-    UserDefaults::standard().setObject(1, QStringLiteral("verbosity"));
+    ScopedDefaults defaults{{"verbosity", 1}};
     StderrCapture capture;
     const bool ended = crawl(QStringLiteral("/"), 8000);
     const QString log = capture.text();
@@ -256,7 +256,7 @@ TEST_F(HostileEndingsTest, ABodyCutAtTheLimitIsLogged)
     server.route(QStringLiteral("/huge.html"), huge);
     rig.controls.setValue(CrawlControl::timeoutField, QStringLiteral("10"));
 
-    UserDefaults::standard().setObject(1, QStringLiteral("verbosity"));
+    ScopedDefaults defaults{{"verbosity", 1}};
     StderrCapture capture;
     const bool ended = crawl(QStringLiteral("/"), 10000);
     const QString log = capture.text();

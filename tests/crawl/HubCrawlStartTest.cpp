@@ -1,5 +1,6 @@
 #include "CrawlRunSupport.h"
 #include "CrawlTestSupport.h"
+#include "ScopedDefaults.h"
 #include "TWPieChartView.h"
 #include "UserInteraction.h"
 
@@ -125,10 +126,8 @@ TEST(HubCrawlStartTest, StartsThatCannotBegin)
 
 TEST(HubCrawlStartTest, LivePieChartFollowsWholePercentages)
 {
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.setObject(true, QStringLiteral("showPiecharts"));
-    defaults.setObject(QColor(Qt::red), QStringLiteral("v7BadColour"));
-    defaults.setObject(QColor(Qt::yellow), QStringLiteral("v7DubiousColour"));
+    ScopedDefaults defaults{
+        {"showPiecharts", true}, {"v7BadColour", QColor(Qt::red)}, {"v7DubiousColour", QColor(Qt::yellow)}};
     HubFixture f;
     TWPieChartView chart;
     f.hub.setScanningPieChartView(&chart);
@@ -154,11 +153,9 @@ TEST(HubCrawlStartTest, LivePieChartFollowsWholePercentages)
     EXPECT_EQ(f.hub.getBadCollectionCount(), 4);
     EXPECT_GT(chart.getDisplayRequests(), redraws);
     // Off: the chart is emptied.
-    defaults.setObject(false, QStringLiteral("showPiecharts"));
+    defaults.set("showPiecharts", false);
     f.hub.VaraZadorirHub::incNumberDone(records.at(6));
     EXPECT_TRUE(chart.getCurrentPercentages().isEmpty());
-    for (const char *key : {"showPiecharts", "v7BadColour", "v7DubiousColour"})
-        defaults.removeObjectForKey(QString::fromLatin1(key));
 }
 
 } // namespace

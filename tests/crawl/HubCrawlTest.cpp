@@ -407,7 +407,7 @@ TEST_F(HubCrawlTest, InsecureListOnAnHttpsSite)
     QSslConfiguration trusting = saved;
     trusting.addCaCertificates(QSslCertificate::fromPath(LoopbackServer::certificatePath()));
     QSslConfiguration::setDefaultConfiguration(trusting);
-    UserDefaults::standard().setObject(true, QStringLiteral("httpIsExternal"));
+    ScopedDefaults defaults{{"httpIsExternal", true}};
 
     CrawlRig<> rig;
     rig.controls.setValue(CrawlControl::imgButton, 1);
@@ -415,7 +415,6 @@ TEST_F(HubCrawlTest, InsecureListOnAnHttpsSite)
     rig.controls.setValue(CrawlControl::numberOfThreads, 1);
     const bool ended = rig.crawl(secure.url(QStringLiteral("/")).toString());
     QSslConfiguration::setDefaultConfiguration(saved);
-    UserDefaults::standard().removeObjectForKey(QStringLiteral("httpIsExternal"));
     ASSERT_TRUE(ended);
 
     const QString page = secure.url(QStringLiteral("/")).toString();

@@ -1,4 +1,5 @@
 #include "CrawlTestSupport.h"
+#include "ScopedDefaults.h"
 #include "UserDefaults.h"
 #include "UserInteraction.h"
 #include "VaraZadorirHubResults.h"
@@ -35,14 +36,12 @@ protected:
             alerts << request.title;
             return answer;
         });
+        // The hub records that help was offered; each test starts without that record.
+        defaults.remove("needNoHelp");
     }
-    void TearDown() override
-    {
-        UserInteraction::setAlertHandler(nullptr);
-        for (const char *key : {"alertRogueHttp", "needNoHelp"})
-            UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
-    }
+    void TearDown() override { UserInteraction::setAlertHandler(nullptr); }
 
+    ScopedDefaults defaults;
     HubFixture f;
     RecordingTabView tabView;
     RecordingResults results;
@@ -77,7 +76,7 @@ TEST_F(HubFinishTest, RogueHttpAlertOnlyWhenAskedFor)
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_EQ(f.hub.getActionWhenFinished(), 0);
 
-    UserDefaults::standard().setObject(QStringLiteral("YES"), QStringLiteral("alertRogueHttp"));
+    defaults.set("alertRogueHttp", QStringLiteral("YES"));
     answer = 1;  // "No"
     f.hub.alertToRogueHttp();
     EXPECT_EQ(alerts, QStringList{QStringLiteral("links found to http site")});

@@ -1,6 +1,6 @@
 #include "CrawlTestSupport.h"
 #include "Localization.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -142,10 +142,9 @@ TEST(HubLinkStoreTest, StartingDirFallsBackToTheStartUrl)
 
 TEST(HubLinkStoreTest, AwakeFromNibRestoresRememberedControls)
 {
-    auto &defaults = UserDefaults::standard();
-    defaults.setObject(QStringLiteral("YES"), QStringLiteral("dontHighlight"));
-    defaults.setObject(QStringLiteral("start.htm"), QStringLiteral("defaultLocalFileName"));
-    defaults.setObject(QStringLiteral("1"), QStringLiteral("validateAll"));
+    ScopedDefaults defaults{{"dontHighlight", QStringLiteral("YES")},
+                            {"defaultLocalFileName", QStringLiteral("start.htm")},
+                            {"validateAll", QStringLiteral("1")}};
     HubFixture f;
     f.hub.setActionWhenFinished(VaraZadorirHub::FinishSearch);
     f.hub.awakeFromNib();
@@ -155,8 +154,6 @@ TEST(HubLinkStoreTest, AwakeFromNibRestoresRememberedControls)
     EXPECT_EQ(f.controls.text(CrawlControl::defaultLocalFileName), QStringLiteral("start.htm"));
     EXPECT_EQ(f.controls.state(CrawlControl::validateAllButton), 1);
     EXPECT_FALSE(f.controls.value(CrawlControl::SitemapEnabledCheckBox).isValid());  // key absent: untouched
-    for (const char *key : {"dontHighlight", "defaultLocalFileName", "validateAll"})
-        defaults.removeObjectForKey(QString::fromLatin1(key));
 }
 
 } // namespace

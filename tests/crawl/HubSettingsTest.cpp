@@ -1,5 +1,5 @@
 #include "CrawlTestSupport.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,8 @@ TEST(HubSettingsTest, AnswersFromControlsWithNeutralAbsentControls)
     EXPECT_TRUE(f.hub.shouldTrim());
     EXPECT_FALSE(f.hub.getCheckImages());
     f.hub.setActionWhenFinished(VaraZadorirHub::FinishOrphanCheck);
-    UserDefaults::standard().setObject(true, QStringLiteral("checkForOrphanedImages"));
+    ScopedDefaults defaults{{"checkForOrphanedImages", true}};
     EXPECT_TRUE(f.hub.getCheckImages());
-    UserDefaults::standard().removeObjectForKey(QStringLiteral("checkForOrphanedImages"));
 }
 
 TEST(HubSettingsTest, ChangeFrequencyTags)
@@ -77,21 +76,18 @@ TEST(HubSettingsTest, PageStoreInclusionRule)
         {"robots term observed", "http://h/private/a", "200 OK", true, true, false, true, 0, false, false},
         {"robots term, search finish action", "http://h/private/a", "200 OK", true, true, false, true, 17, false, true},
     };
-    auto &defaults = UserDefaults::standard();
     for (const InclusionCase &c : cases) {
         SCOPED_TRACE(c.name);
         HubFixture f;
         f.hub.setRobotsBlacklistArray(QStringList{QStringLiteral("/private/")});
         f.hub.setActionWhenFinished(c.action);
-        defaults.setObject(c.observeRobots, QStringLiteral("sitemapObservesRobotsTxt"));
-        defaults.setObject(c.pdfsInSitemap, QStringLiteral("includepdfsinsitemap"));
+        ScopedDefaults defaults{{"sitemapObservesRobotsTxt", c.observeRobots},
+                                {"includepdfsinsitemap", c.pdfsInSitemap}};
         const auto r = f.addRecord(QString::fromUtf8(c.url), QString::fromUtf8(c.status), c.internal);
         r->setIsHTML(c.html);
         r->setIsImage(c.image);
         EXPECT_EQ(f.hub.shouldBeInSitemapCollection(r), c.included);
     }
-    defaults.removeObjectForKey(QStringLiteral("sitemapObservesRobotsTxt"));
-    defaults.removeObjectForKey(QStringLiteral("includepdfsinsitemap"));
 }
 
 TEST(HubSettingsTest, FileExtensionSet)

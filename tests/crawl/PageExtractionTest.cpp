@@ -2,7 +2,7 @@
 
 #include "HlvnParser.h"
 #include "OccurrenceTextPool.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -291,7 +291,7 @@ TEST(PageExtractionTest, TakenOverRecordsGiveTheLinksTheIteratorAnswers)
     for (const bool images : {false, true}) {
         for (const bool trim : {true, false}) {
             SCOPED_TRACE(std::string(images ? "images" : "no images") + (trim ? ", trimmed" : ", as written"));
-            UserDefaults::standard().setObject(trim, trimKey);
+            ScopedDefaults defaults{{trimKey, trim}};
             const std::unique_ptr<HlvnParser> direct = HlvnParser::initWithData(page, true, false, images, 0, false);
             ASSERT_NE(direct, nullptr);
             // The page holds what the take-over must keep apart: records without a URL (the linked
@@ -327,7 +327,6 @@ TEST(PageExtractionTest, TakenOverRecordsGiveTheLinksTheIteratorAnswers)
             EXPECT_TRUE(work.parser()->getCollection().isEmpty());
         }
     }
-    UserDefaults::standard().removeObjectForKey(trimKey);
 }
 
 // However fast the threads resolve, parts are started at most kPartsAhead beyond the one the walk is

@@ -2,7 +2,7 @@
 #include "Localization.h"
 #include "LoopbackServer.h"
 #include "StderrCapture.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -54,13 +54,9 @@ protected:
         f.hub.setDomains({QStringLiteral("127.0.0.1")});
         f.hub.setSiteOrigins({HttpOrigin::of(server.url())});
     }
-    void TearDown() override
-    {
-        for (const char *key : {"runAllToCompletion", "shouldCheckForSoft404", "userAgentString"})
-            UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
-    }
     QString at(const QString &pathAndQuery) const { return server.url(pathAndQuery).toString(); }
 
+    ScopedDefaults defaults;
     LoopbackServer server;
     HubFixture f;
 };
@@ -94,8 +90,8 @@ TEST_F(RequestBuilderTest, HeadOrGet)
     };
     for (const MethodCase &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 internal=%2").arg(QString::fromUtf8(c.path)).arg(c.internal).toStdString());
-        UserDefaults::standard().setObject(c.soft404, QStringLiteral("shouldCheckForSoft404"));
-        UserDefaults::standard().setObject(c.runAll, QStringLiteral("runAllToCompletion"));
+        defaults.set("shouldCheckForSoft404", c.soft404);
+        defaults.set("runAllToCompletion", c.runAll);
         f.controls.setValue(CrawlControl::attemptAuthenticate, c.login ? 1 : 0);
         server.clearLog();
         const auto record = f.addRecord(at(QString::fromUtf8(c.path)), QString(), c.internal);
@@ -109,7 +105,7 @@ TEST_F(RequestBuilderTest, HeadOrGet)
 
 TEST_F(RequestBuilderTest, FixedHeadersHostAndReferer)
 {
-    UserDefaults::standard().setObject(QStringLiteral("ScribeTest/1.0"), QStringLiteral("userAgentString"));
+    defaults.set("userAgentString", QStringLiteral("ScribeTest/1.0"));
     f.controls.setValue(CrawlControl::slashButton, 1);
 
     const auto found = f.addRecord(at(QStringLiteral("/found")));
@@ -192,7 +188,7 @@ TEST_F(RequestBuilderTest, CustomHeaders)
     f.controls.setValue(CrawlControl::customHeaderValue2, QStringLiteral("dropped"));
     f.controls.setValue(CrawlControl::customHeaderKey3, QStringLiteral("user-agent"));
     f.controls.setValue(CrawlControl::customHeaderValue3, QStringLiteral("Custom/2"));
-    UserDefaults::standard().setObject(QStringLiteral("ScribeTest/1.0"), QStringLiteral("userAgentString"));
+    defaults.set("userAgentString", QStringLiteral("ScribeTest/1.0"));
     ASSERT_TRUE(sendAndWait(f, f.addRecord(at(QStringLiteral("/h")))));
     ASSERT_EQ(server.requests().size(), 1);
     const LoopbackRequest r = server.requests().first();
@@ -256,14 +252,14 @@ protected:
 // Everything written to standard error while it lives, at the most detailed verbosity.
 class CapturedLog {
 public:
-    CapturedLog() { UserDefaults::standard().setObject(3, QStringLiteral("verbosity")); }
     QByteArray finish()
     {
-        UserDefaults::standard().setObject(0, QStringLiteral("verbosity"));
+        defaults.set("verbosity", 0);
         return capture.text().toUtf8();
     }
 
 private:
+    ScopedDefaults defaults{{"verbosity", 3}};
     StderrCapture capture;
 };
 

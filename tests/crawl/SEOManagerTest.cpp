@@ -94,7 +94,7 @@ TEST(SEOManagerAdd, CountsEachIssueAgainstItsThreshold)
     for (const AddCase &c : cases) {
         SCOPED_TRACE(c.name);
         SeoFixture f;
-        SeoFixture::setDefaults(c.defaults);
+        f.setDefaults(c.defaults);
         f.add(c.page);
         EXPECT_EQ(f.store.getCount(), 1);
         for (const auto &[counter, value] : c.expected)
@@ -134,8 +134,8 @@ TEST(SEOManagerSummary, EmptyStoreWithChecksOffGivesTwoLinesAndAFullChart)
 TEST(SEOManagerSummary, ReportsEachIssueInOrderAndFillsTheChart)
 {
     SeoFixture f;
-    SeoFixture::setDefaults({{"metaTitleMax", 10}, {"metaDescriptionMax", 20}, {"metaDescriptionMin", 5},
-                             {"tooManyLinks", 3}, {"v7DubiousColour", QColor(Qt::red)}});
+    f.setDefaults({{"metaTitleMax", 10}, {"metaDescriptionMax", 20}, {"metaDescriptionMin", 5},
+                   {"tooManyLinks", 3}, {"v7DubiousColour", QColor(Qt::red)}});
     f.window.set(SEOControl::countKeywords, 1);
     f.window.set(SEOControl::imgButton, 1);
 
@@ -266,8 +266,8 @@ TEST(SEOManagerPageCount, TextDependsOnSearchModeAndCount)
 TEST(SEOManagerFilter, EachTagSelectsItsPages)
 {
     SeoFixture f;
-    SeoFixture::setDefaults({{"metaTitleMax", 10}, {"metaDescriptionMax", 20}, {"metaDescriptionMin", 5},
-                             {"tooManyLinks", 3}});
+    f.setDefaults({{"metaTitleMax", 10}, {"metaDescriptionMax", 20}, {"metaDescriptionMin", 5},
+                   {"tooManyLinks", 3}});
     QHash<QString, VaraZadorirUrl::Ptr> pages;
     const auto add = [&](const char *name, SeoPageSpec spec) {
         if (spec.description.isEmpty())
@@ -361,7 +361,7 @@ TEST(SEOManagerFilter, DescriptionLengthAndDepthFollowTheirDefaults)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SeoFixture f;
-        SeoFixture::setDefaults(c.defaults);
+        f.setDefaults(c.defaults);
         f.window.set(SEOControl::highlightSelector, c.tag);
         EXPECT_EQ(f.store.shouldDisplayBasedOnFilterButton(f.add(c.page)), c.shown);
     }
@@ -604,7 +604,7 @@ TEST(SEOManagerWindowSide, ScanningChartAndMisspeltWordsAndRuleChanges)
     f.store.updateScanningRadarChart();
     EXPECT_EQ(f.window.scanningChart.values, (QList<float>{0, 0, 0, 0, 0, 0}));
 
-    SeoFixture::setDefaults({{"metaTitleMax", 100}, {"metaDescriptionMax", 100}, {"tooManyLinks", 100}});
+    f.setDefaults({{"metaTitleMax", 100}, {"metaDescriptionMax", 100}, {"tooManyLinks", 100}});
     SeoPageSpec untitled;
     untitled.description = QStringLiteral("d");
     untitled.words = 10;

@@ -4,7 +4,7 @@
 #include "SEOManagerHub.h"
 #include "SEOManagerWindow.h"
 #include "SEORadarChart.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 #include "VaraZadorirUrl.h"
 #include "VaraZadorirUrlOwner.h"
 #include "v7MainTabView.h"
@@ -99,6 +99,7 @@ struct SeoPageSpec {
 
 // A store wired to a test hub, window and tab view, with the page-store defaults emptied per test.
 struct SeoFixture {
+    ScopedDefaults defaults;
     SeoPageOwner owner;
     SeoTestHub hub;
     SeoTestWindow window;
@@ -111,23 +112,16 @@ struct SeoFixture {
         for (const char *key : {"metaTitleMax", "metaDescriptionMax", "metaDescriptionMin", "tooManyLinks",
                                 "maxThinContent", "minDeepContent", "v7DubiousColour", "dockProg",
                                 "animateDockIcon"})
-            UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
+            defaults.remove(QString::fromLatin1(key));
         store.setHub(&hub);
         store.setWindow(&window);
         store.setMainTabView(&tabView);
         store.awakeFromNib();
     }
-    ~SeoFixture()
-    {
-        for (const char *key : {"metaTitleMax", "metaDescriptionMax", "metaDescriptionMin", "tooManyLinks",
-                                "maxThinContent", "minDeepContent", "v7DubiousColour"})
-            UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
-    }
-
-    static void setDefaults(const QVariantMap &values)
+    void setDefaults(const QVariantMap &values)
     {
         for (auto it = values.cbegin(); it != values.cend(); ++it)
-            UserDefaults::standard().setObject(it.value(), it.key());
+            defaults.set(it.key(), it.value());
     }
 
     VaraZadorirUrl::Ptr page(SeoPageSpec spec)

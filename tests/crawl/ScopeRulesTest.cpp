@@ -1,6 +1,6 @@
 #include "CrawlTestSupport.h"
 #include "HlvnConfigManager.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,7 @@ namespace {
 
 class ScopeRulesTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        for (const char *key : {"ignoreScheme", "tolerateUpADirectory", "shouldCheckForSoft404"})
-            UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
-    }
+    ScopedDefaults defaults;
     HubFixture f;
 };
 
@@ -56,7 +52,7 @@ TEST_F(ScopeRulesTest, LookupKeyRules)
         h.controls.setValue(CrawlControl::qsButton, c.queryOption ? 1 : 0);
         h.controls.setValue(CrawlControl::slashButton, c.slashOption ? 1 : 0);
         h.controls.setValue(CrawlControl::ignoreSessid, c.sessidOption ? 1 : 0);
-        UserDefaults::standard().setObject(c.ignoreScheme, QStringLiteral("ignoreScheme"));
+        defaults.set("ignoreScheme", c.ignoreScheme);
         const auto known = VaraZadorirUrl::create();
         h.hub.addToLookup(known, QString::fromUtf8(c.registered));
         const auto other = c.withIgnore ? VaraZadorirUrl::create() : nullptr;
@@ -72,7 +68,7 @@ TEST_F(ScopeRulesTest, LookupAnswersNothingForTheIgnoredRecordOrWithoutTable)
     f.hub.addToLookup(self, QStringLiteral("http://h/p"));
     EXPECT_EQ(f.hub.weHaveThisOneAlready(QStringLiteral("http://h/p"), self, true), nullptr);
     // The record registered under a key that is the one to ignore: the scheme variant is still tried.
-    UserDefaults::standard().setObject(true, QStringLiteral("ignoreScheme"));
+    defaults.set("ignoreScheme", true);
     const auto secure = VaraZadorirUrl::create();
     f.hub.addToLookup(secure, QStringLiteral("https://h/p"));
     EXPECT_EQ(f.hub.weHaveThisOneAlready(QStringLiteral("http://h/p"), self, true), secure);
@@ -181,7 +177,7 @@ TEST_F(ScopeRulesTest, ClimbingUpADirectory)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.in);
-        UserDefaults::standard().setObject(c.tolerate, QStringLiteral("tolerateUpADirectory"));
+        defaults.set("tolerateUpADirectory", c.tolerate);
         const auto url = StrictUrl::parse(QString::fromUtf8(c.in));
         ASSERT_TRUE(url);
         EXPECT_EQ(f.hub.dealWithUpADirectory(*url).absoluteString(), QString::fromUtf8(c.out));
@@ -227,7 +223,7 @@ TEST_F(ScopeRulesTest, Soft404ByUrlTerm)
     const auto record = f.addRecord(QStringLiteral("http://h/not-found.php"));
     const auto image = f.addRecord(QStringLiteral("http://h/logo.png"));
     EXPECT_FALSE(f.hub.performSoft404CheckOnThisUrl(record));  // check switched off
-    UserDefaults::standard().setObject(true, QStringLiteral("shouldCheckForSoft404"));
+    defaults.set("shouldCheckForSoft404", true);
     EXPECT_TRUE(f.hub.performSoft404CheckOnThisUrl(record));
     EXPECT_FALSE(f.hub.performSoft404CheckOnThisUrl(image));  // not HTML, no term
 }

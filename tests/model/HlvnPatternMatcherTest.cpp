@@ -1,6 +1,6 @@
 #include "HlvnPatternMatcher.h"
 #include "StderrCapture.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 #include "VaraZadorirUrl.h"
 #include "WorkFolder.h"
 
@@ -131,7 +131,7 @@ TEST(HlvnPatternMatcher, ArchiveLocationMakesAndLogsNothingWithoutAnArchive)
         {"archive with the page", Folders::ArchiveWithFile, true, false},
     };
     const QString saved = WorkFolder::root();
-    UserDefaults::standard().setObject(1, q("verbosity"));
+    ScopedDefaults defaults{{"verbosity", 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
@@ -162,6 +162,5 @@ TEST(HlvnPatternMatcher, ArchiveLocationMakesAndLogsNothingWithoutAnArchive)
         EXPECT_EQ(QFileInfo::exists(root), c.folders != Folders::None);
         EXPECT_EQ(QFileInfo::exists(archive), c.folders != Folders::None && c.folders != Folders::WorkOnly);
     }
-    UserDefaults::standard().removeObjectForKey(q("verbosity"));
     WorkFolder::setRootForTesting(saved);
 }

@@ -1,6 +1,6 @@
 #include "URLEncoding.h"
 
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -240,11 +240,11 @@ TEST(URLEncodingTest, PercentDecodingIsStrict)
 TEST(URLEncodingTest, CompatibilityMappingReadsFullWidthFormsAsAscii)
 {
     const QString typed = QString::fromUtf16(u"ｈｔｔｐ：／／ｅｘａｍｐｌｅ．ｃｏｍ／ａ");
-    UserDefaults::standard().setBool(true, kNfkcKey);
+    ScopedDefaults defaults{{kNfkcKey, true}};
     const Parts p = URLEncoding::URLParts(typed);
     const QString encoded = URLEncoding::encodedURLString(typed);
     const QString host = URLEncoding::IDNAEncodedString(QString::fromUtf16(u"ｅｘａｍｐｌｅ．ｃｏｍ"));
-    UserDefaults::standard().removeObjectForKey(kNfkcKey);
+    defaults.remove(kNfkcKey);
 
     EXPECT_EQ(p.scheme, QStringLiteral("http"));
     EXPECT_EQ(p.delim, QStringLiteral("://"));

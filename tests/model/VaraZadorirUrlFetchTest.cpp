@@ -4,7 +4,7 @@
 #include "HttpTransport.h"
 #include "LoopbackServer.h"
 #include "StderrCapture.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 #include "VaraZadorirUrl.h"
 #include "VaraZadorirUrlOwner.h"
 #include "myNSURLConnection.h"
@@ -149,8 +149,6 @@ protected:
     void TearDown() override
     {
         HlvnMetaRefreshReader::setShared(nullptr);
-        UserDefaults::standard().setObject(false, QStringLiteral("dontReportRedirects"));
-        UserDefaults::standard().setObject(false, QStringLiteral("runAllToCompletion"));
     }
 
     VaraZadorirUrl::Ptr record(const QString &path, bool internal = true)
@@ -268,7 +266,7 @@ TEST_F(VaraZadorirUrlFetchTest, RedirectChainsKeepFinalAndFirstStatusAndLastTarg
 
     for (bool dontReport : {false, true}) {
         SCOPED_TRACE(dontReport ? "dontReportRedirects" : "reported");
-        UserDefaults::standard().setObject(dontReport, QStringLiteral("dontReportRedirects"));
+        ScopedDefaults defaults{{"dontReportRedirects", dontReport}};
         owner.threadsFinished = 0;
         VaraZadorirUrl::Ptr r = record("/a");
         fetch(r);
@@ -281,7 +279,7 @@ TEST_F(VaraZadorirUrlFetchTest, RedirectChainsKeepFinalAndFirstStatusAndLastTarg
 TEST_F(VaraZadorirUrlFetchTest, RedirectLimitsOverARecordsLife)
 {
     // /hop/N redirects to /hop/N-1; /hop/0 is the page.
-    server.routePrefix("/hop/", [this](const LoopbackRequest &request) {
+    server.routePrefix("/hop/", [](const LoopbackRequest &request) {
         const int n = request.path.mid(5).toInt();
         if (n == 0)
             return LoopbackResponse::html("<a href=x>x</a>");
@@ -597,12 +595,11 @@ TEST_F(VaraZadorirUrlFetchTest, NoPasswordOrBodyInTheLog)
     owner.authenticate = true;
     owner.user = QStringLiteral("crawler");
     owner.password = QStringLiteral("s3cret-pw");
-    UserDefaults::standard().setObject(3, QStringLiteral("verbosity"));
+    ScopedDefaults defaults{{"verbosity", 3}};
     StderrCapture capture;
     VaraZadorirUrl::Ptr r = record("/secret");
     fetch(r);
     const QString log = capture.text();
-    UserDefaults::standard().setObject(1, QStringLiteral("verbosity"));
     EXPECT_EQ(r->getStatus(), status(200));
     EXPECT_TRUE(log.contains("response header fields"));
     EXPECT_FALSE(log.contains("s3cret-pw"));

@@ -1,5 +1,5 @@
 #include "HlvnOnPage.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 #include "VaraZadorirUrl.h"
 #include "VaraZadorirUrlInspectorModel.h"
 #include "VaraZadorirUrlOwner.h"
@@ -123,16 +123,14 @@ TEST(VaraZadorirUrlOccurrences, SummaryTextsNameOnePageOrCountThem)
         {&urls, many, true, ">20 " + several, ">20 " + several},
         {&urls, many.mid(0, 20), true, "20 " + several, "20 " + several},
     };
-    UserDefaults::standard().setObject(20, QStringLiteral("occurrencesLimit"));
     for (const Case &c : cases) {
-        UserDefaults::standard().setObject(c.limit, QStringLiteral("limitOccurrences"));
+        ScopedDefaults defaults{{"occurrencesLimit", 20}, {"limitOccurrences", c.limit}};
         auto r = recordWithPages(c.owner, c.pages, {"A"});
         EXPECT_EQ(r->getOnPageUrl(), c.url);
         EXPECT_EQ(r->getOnPageName(), c.name);
         EXPECT_EQ(r->getFieldByName("onpageurl"), c.url);
         EXPECT_EQ(r->getFieldByName("onpagecount"), QString::number(c.pages.size()));
     }
-    UserDefaults::standard().setObject(false, QStringLiteral("limitOccurrences"));
 }
 
 TEST(VaraZadorirUrlOccurrences, ListTextsFollowTheOwnersTitleChoice)

@@ -1,6 +1,6 @@
 #include "HlvnFormFieldParser.h"
 #include "LoopbackServer.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 
 #include <QFile>
 #include <QNetworkCookie>
@@ -167,14 +167,13 @@ TEST(HlvnFormFieldParser, SurvivesHostileBytes)
 
 class FormFetch : public ::testing::Test {
 protected:
-    void TearDown() override { UserDefaults::standard().removeObjectForKey(QStringLiteral("userAgentString")); }
     LoopbackServer server;
 };
 
 TEST_F(FormFetch, SendsAndStoresCookiesAndFollowsRedirects)
 {
     ASSERT_TRUE(server.isListening());
-    UserDefaults::standard().setObject(QStringLiteral("test agent/1.0"), QStringLiteral("userAgentString"));
+    ScopedDefaults defaults{{"userAgentString", QStringLiteral("test agent/1.0")}};
     server.route(QStringLiteral("/start"), LoopbackResponse::redirect(302, "/login"));
     server.route(QStringLiteral("/login"), LoopbackResponse::html(fixture("login.html")).header("Set-Cookie", "session=s1; Path=/"));
 

@@ -1,7 +1,7 @@
 #include "GrammarChecker.h"
 #include "PageTextChecks.h"
 #include "SpellChecker.h"
-#include "UserDefaults.h"
+#include "ScopedDefaults.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -70,18 +70,6 @@ QString wordsWith(const QString &word, int times, int total, const QString &join
         words.insert(qMin<qsizetype>(i * 2, words.size()), word);
     return words.join(joiner);
 }
-
-class ScopedDefault {
-public:
-    ScopedDefault(const QString &key, const QVariant &value) : m_key(key)
-    {
-        UserDefaults::standard().setObject(value, key);
-    }
-    ~ScopedDefault() { UserDefaults::standard().removeObjectForKey(m_key); }
-
-private:
-    QString m_key;
-};
 
 } // namespace
 
@@ -206,11 +194,11 @@ TEST(PageTextChecksTest, KeywordStuffingReadsTheDensityDefault)
     Page page(wordsWith(QStringLiteral("apple"), 8, 100));
     EXPECT_TRUE(page.checks.isKeywordStuffed());
     {
-        ScopedDefault density(QStringLiteral("maxKeywordDensity"), QStringLiteral("10"));
+        ScopedDefaults density{{"maxKeywordDensity", QStringLiteral("10")}};
         EXPECT_FALSE(page.checks.isKeywordStuffed());
     }
     {
-        ScopedDefault density(QStringLiteral("maxKeywordDensity"), 0);
+        ScopedDefaults density{{"maxKeywordDensity", 0}};
         Page two(wordsWith(QStringLiteral("apple"), 2, 100));
         EXPECT_TRUE(two.checks.isKeywordStuffed());
     }

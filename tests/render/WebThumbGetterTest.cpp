@@ -1,5 +1,6 @@
 #include "LoopbackServer.h"
 #include "RenderedPageBodies.h"
+#include "ScopedDefaults.h"
 #include "TextEncoding.h"
 #include "UserDefaults.h"
 #include "VaraZadorirUrl.h"
@@ -114,7 +115,7 @@ TEST_F(WebThumbGetterTest, answersWithTheMarkupItsScriptsBuiltAsUtf8)
                                   "'<a href=\"/made-by-script\">caf\\u00e9</a>';",
                                   "application/javascript"));
     server.route("/frame", LoopbackResponse::html("<a href=\"/inside-frame\">f</a>"));
-    UserDefaults::standard().setObject(7, QStringLiteral("WebKitCacheModelPreferenceKey"));
+    ScopedDefaults defaults{{"WebKitCacheModelPreferenceKey", 7}};
 
     ASSERT_TRUE(render(QStringLiteral("/"), 20000, 25000));
 

@@ -59,11 +59,15 @@ QString sitePrefix(MainWindow::Site site)
     return site == MainWindow::Site::Old ? QStringLiteral("old") : QStringLiteral("new");
 }
 
+// A control the code expects in a .ui file: a missing or renamed one stops the application in every
+// build, naming the control, rather than leaving a null pointer to be met later.
 template <typename T>
 T *child(QObject *root, const QString &name)
 {
     T *found = root->findChild<T *>(name);
-    Q_ASSERT_X(found, "MainWindow", qPrintable(name));
+    if (!found)
+        qFatal("MainWindow: no %s named \"%s\" in %s", T::staticMetaObject.className(), qPrintable(name),
+               qPrintable(root->objectName()));
     return found;
 }
 
@@ -350,13 +354,13 @@ void MainWindow::embedMatchTable()
     m_manual = new Manual(this);
     m_manual->setObjectName(QStringLiteral("manual"));
     for (const QString &p : {QStringLiteral("old"), QStringLiteral("new")}) {
-        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteLinksLimit")), QStringLiteral("linkslimit"));
-        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteLevelsLimit")), QStringLiteral("levelslimit"));
-        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("NumberThreadsValue")), QStringLiteral("threads"));
-        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteTimeout")), QStringLiteral("threads"));
-        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteSlashButton")), QStringLiteral("trailingSlash"));
-        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteQSButton")), QStringLiteral("querystring"));
-        addHintButton(m_settingsWindow->findChild<QWidget *>(p + QStringLiteral("SiteKeepsCanonicalOnly")), QStringLiteral("canonical"));
+        addHintButton(child<QWidget>(m_settingsWindow, p + QStringLiteral("SiteLinksLimit")), QStringLiteral("linkslimit"));
+        addHintButton(child<QWidget>(m_settingsWindow, p + QStringLiteral("SiteLevelsLimit")), QStringLiteral("levelslimit"));
+        addHintButton(child<QWidget>(m_settingsWindow, p + QStringLiteral("NumberThreadsValue")), QStringLiteral("threads"));
+        addHintButton(child<QWidget>(m_settingsWindow, p + QStringLiteral("SiteTimeout")), QStringLiteral("threads"));
+        addHintButton(child<QWidget>(m_settingsWindow, p + QStringLiteral("SiteSlashButton")), QStringLiteral("trailingSlash"));
+        addHintButton(child<QWidget>(m_settingsWindow, p + QStringLiteral("SiteQSButton")), QStringLiteral("querystring"));
+        addHintButton(child<QWidget>(m_settingsWindow, p + QStringLiteral("SiteKeepsCanonicalOnly")), QStringLiteral("canonical"));
     }
     addHintButton(m_prefsUi->status, QStringLiteral("defaultStatus"));
     addHintButton(m_prefsUi->hideStatusColumn, QStringLiteral("hideStatus"));
