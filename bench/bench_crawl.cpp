@@ -1,5 +1,8 @@
 // Headless crawl driver: runs the real crawl controller on a start URL and prints what it found.
-// Usage: bench_crawl <start-url> [concurrent-requests=7] [--memory]
+// Usage: bench_crawl <start-url> [concurrent-requests=7] [--memory] [--dump FILE]
+// With --dump it writes every record the crawl holds to FILE, in URL order, with the facts the results
+// show (times and other values that differ from run to run left out), so that two builds' crawls of the
+// same site can be compared byte for byte.
 // With --memory it also measures what the crawl's records hold, by dropping them after the crawl; that
 // measurement waits for the heap to settle, so the timed comparison runs without it.
 // Only the site's own links are recorded (links to other hosts are left out), so that a crawl of a
@@ -15,9 +18,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -55,13 +61,70 @@ long long heapInUseBytes()
     return static_cast<long long>(info.uordblks + info.hblkhd);
 }
 
+QString oneLine(QString text)
+{
+    return text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+}
+
+// One block per record: its own facts, then the pages it was found on (page, link text, nofollow).
+void dumpRecords(const VaraZadorirHub &hub, const QString &path)
+{
+    QList<VaraZadorirUrl::Ptr> records;
+    for (const auto &item : hub.getLinksCollection())
+        records.append(std::static_pointer_cast<VaraZadorirUrl>(item));
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto &a, const auto &b) { return a->getLinkUrl() < b->getLinkUrl(); });
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return;
+    }
+    QTextStream out(&file);
+    static const char *const fields[] = {"status", "redir", "redirectcount", "linkpagetitle", "metadescription",
+                                         "metarefresh", "canonical", "keywords", "headings", "h2", "robots",
+                                         "filesize", "filesizecompressed", "distancefromhome", "wordcount",
+                                         "linktext", "linkcount", "internallinkcount", "externallinkcount",
+                                         "onpagecount", "imageqty", "imageweight", "lastmodified"};
+    for (const auto &r : records) {
+        out << "url " << oneLine(r->getLinkUrl()) << '\n';
+        for (const char *field : fields)
+            out << "  " << field << ' ' << oneLine(r->getFieldByName(QString::fromLatin1(field))) << '\n';
+        out << "  bytes " << r->getFileSizeInBytes() << " depth " << r->getDirectoryDepth() << " internal "
+            << r->isInternal() << " html " << r->getIsHTML() << " image " << r->getIsImage() << " pdf "
+            << r->getIsPDF() << " start " << r->isStartingPoint() << " bad " << r->isInBadCollection()
+            << " blacklisted " << r->isBlacklisted() << " nofollowhead " << r->getHeadContainsNoFollow()
+            << " noindexhead " << r->getHeadContainsNoIndex() << " mixed " << r->getHasMixedContent()
+            << " colour " << r->getColour() << '\n';
+        const QStringList pages = r->getOnPageUrlArray();
+        const QStringList names = r->getOnPageNameArray();
+        const QStringList texts = r->getOnPageLinkTextArray();
+        const QList<bool> nofollow = r->getNofollowArray();
+        for (qsizetype i = 0; i < pages.size(); ++i)
+            out << "  on " << oneLine(pages[i]) << " | " << oneLine(names.value(i)) << " | "
+                << oneLine(texts.value(i)) << " | " << nofollow.value(i) << '\n';
+        const QList<VaraZadorirUrl::Ptr> linked = hub.linksOnPage(r->getLinkUrl());
+        for (const auto &link : linked)
+            out << "  links " << oneLine(link ? link->getLinkUrl() : QString()) << '\n';
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    QString dumpPath;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--dump") != 0)
+            continue;
+        dumpPath = QString::fromLocal8Bit(argv[i + 1]);
+        for (int j = i; j + 2 < argc; ++j)
+            argv[j] = argv[j + 2];
+        argc -= 2;
+        break;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_crawl <start-url> [concurrent-requests] [--memory]\n");
+        std::fprintf(stderr, "usage: bench_crawl <start-url> [concurrent-requests] [--memory] [--dump FILE]\n");
         return 2;
     }
     UserDefaults::standard().useVolatileStore();
@@ -119,6 +182,8 @@ int main(int argc, char **argv)
                 "occurrences %lld\n",
                 pages, links, bad, seconds, seconds > 0 ? pages / seconds : 0.0, usage.ru_maxrss, mainCpu,
                 static_cast<long long>(occurrences));
+    if (!dumpPath.isEmpty())
+        dumpRecords(hub, dumpPath);
     if (!measureMemory)
         return 0;
 
