@@ -1,8 +1,10 @@
 // Headless crawl driver: runs the real crawl controller on a start URL and prints what it found.
 // Usage: bench_crawl <start-url> [concurrent-requests=7] [--memory] [--dump FILE]
 // With --dump it writes every record the crawl holds to FILE, in URL order, with the facts the results
-// show (times and other values that differ from run to run left out), so that two builds' crawls of the
-// same site can be compared byte for byte.
+// show (times left out, occurrences sorted), so that two builds' crawls of the same site can be compared
+// byte for byte. The level at which a record was found depends on the order pages are applied in: it is
+// the same from run to run only with one request at a time and no page large enough to be parsed out
+// of turn.
 // With --memory it also measures what the crawl's records hold, by dropping them after the crawl; that
 // measurement waits for the heap to settle, so the timed comparison runs without it.
 // Only the site's own links are recorded (links to other hosts are left out), so that a crawl of a
@@ -95,13 +97,20 @@ void dumpRecords(const VaraZadorirHub &hub, const QString &path)
             << " blacklisted " << r->isBlacklisted() << " nofollowhead " << r->getHeadContainsNoFollow()
             << " noindexhead " << r->getHeadContainsNoIndex() << " mixed " << r->getHasMixedContent()
             << " colour " << r->getColour() << '\n';
+        // Pages are applied in the order they arrive, which concurrent requests vary from run to run:
+        // a record's occurrences are written sorted.
         const QStringList pages = r->getOnPageUrlArray();
         const QStringList names = r->getOnPageNameArray();
         const QStringList texts = r->getOnPageLinkTextArray();
         const QList<bool> nofollow = r->getNofollowArray();
+        QStringList occurrences;
         for (qsizetype i = 0; i < pages.size(); ++i)
-            out << "  on " << oneLine(pages[i]) << " | " << oneLine(names.value(i)) << " | "
-                << oneLine(texts.value(i)) << " | " << nofollow.value(i) << '\n';
+            occurrences << QStringLiteral("  on %1 | %2 | %3 | %4\n")
+                               .arg(oneLine(pages[i]), oneLine(names.value(i)), oneLine(texts.value(i)))
+                               .arg(nofollow.value(i) ? 1 : 0);
+        occurrences.sort();
+        for (const QString &line : occurrences)
+            out << line;
         const QList<VaraZadorirUrl::Ptr> linked = hub.linksOnPage(r->getLinkUrl());
         for (const auto &link : linked)
             out << "  links " << oneLine(link ? link->getLinkUrl() : QString()) << '\n';
