@@ -17,16 +17,13 @@
 #include "VaraZadorirUrlOwner.h"
 #include "twDataSource.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class HlvnConfigManager;
 class HlvnReportDataSource;
@@ -130,7 +127,7 @@ public:
     // ---- Owner: link store ----
     void addToLookup(const Record &record, const QString &key) override;
     void addLink(const Record &record, const QString &forPage) override;
-    // The record's number in byPageRecords, given it when it has none yet.
+    // The record's number in the link store's table of noted records, given it when it has none yet.
     quint32 byPageSerial(const Record &record) { return linkStore.serialOf(record); }
     int numberOfLinksOnThisPage(const QString &pageUrl) override;
     int numberOfInternalLinksOnThisPage(const QString &pageUrl) override;

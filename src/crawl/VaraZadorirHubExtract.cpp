@@ -17,14 +17,8 @@
 #include "VaraZadorirHubResults.h"
 #include "v7MainTabView.h"
 
-#include <QPointer>
-#include <algorithm>
-#include <limits>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
-#include <malloc.h>
-#include <mutex>
+#include <limits>
 
 namespace {
 

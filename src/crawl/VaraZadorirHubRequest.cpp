@@ -1,4 +1,4 @@
-// Turning one record into one request and starting it.
+// Sending a record: the request builder makes its request, and the controller starts it and tracks it.
 
 #include "VaraZadorirHub.h"
 

@@ -1,5 +1,6 @@
-// The scheduler of a running crawl: request slots, pause, resume, stop, the completion test with its
-// bookkeeping, the recheck scheduler and the watchdog that ends a crawl whose requests fall silent.
+// The running crawl as the controller drives it: filling the request slots the scheduler part counts,
+// pause, resume, stop, the completion test with its bookkeeping, rechecks and the watchdog that ends a
+// crawl whose requests fall silent.
 
 #include "VaraZadorirHub.h"
 
@@ -14,7 +15,6 @@
 #include "UserDefaults.h"
 #include "UserInteraction.h"
 #include "VaraZadorirHubResults.h"
-#include "myNSURLConnection.h"
 #include "v7MainTabView.h"
 
 #include <QDateTime>

@@ -1,4 +1,5 @@
-// Which URLs a crawl already holds, which belong to the site, and which it leaves alone.
+// The controller's scope questions: the scope rules answer most; the configuration's ignore list and
+// the soft-404 check are answered here.
 
 #include "VaraZadorirHub.h"
 
