@@ -209,16 +209,8 @@ void RequestBuilder::addHeaders(HttpRequest &request, const VaraZadorirUrl::Ptr 
     }
 }
 
-std::optional<HttpRequest> RequestBuilder::requestFor(const VaraZadorirUrl::Ptr &record) const
+std::optional<QUrl> RequestBuilder::addressFor(const VaraZadorirUrl::Ptr &record, QString &urlText) const
 {
-    if (!record)
-        return std::nullopt;
-    if (hsLogEnabled(3))
-        hsLog(3, QStringLiteral("getting server response for %1").arg(record->getLinkUrlForTesting()));
-
-    if (record->directoryTooHigh())
-        return std::nullopt;
-
     if (!record->getStatus().isEmpty()) {
         record->setBeingRechecked(true);
         record->setStatus(QStringLiteral(""));
@@ -226,7 +218,7 @@ std::optional<HttpRequest> RequestBuilder::requestFor(const VaraZadorirUrl::Ptr 
         record->resetRedirectCount();
     }
 
-    QString urlText = record->isBeingRechecked() ? record->getLinkUrl() : record->getLinkUrlForTesting();
+    urlText = record->isBeingRechecked() ? record->getLinkUrl() : record->getLinkUrlForTesting();
     if (urlText.size() > 7 && urlText.startsWith(u"feed://"))
         urlText = QStringLiteral("http://") + urlText.mid(7);
 
@@ -250,6 +242,23 @@ std::optional<HttpRequest> RequestBuilder::requestFor(const VaraZadorirUrl::Ptr 
             path += u'/';
         url.setPath(path + name);
     }
+    return url;
+}
+
+std::optional<HttpRequest> RequestBuilder::requestFor(const VaraZadorirUrl::Ptr &record) const
+{
+    if (!record)
+        return std::nullopt;
+    if (hsLogEnabled(3))
+        hsLog(3, QStringLiteral("getting server response for %1").arg(record->getLinkUrlForTesting()));
+
+    if (record->directoryTooHigh())
+        return std::nullopt;
+    QString urlText;
+    const std::optional<QUrl> address = addressFor(record, urlText);
+    if (!address)
+        return std::nullopt;
+    const QUrl &url = *address;
 
     HttpRequest request;
     request.url = url;

@@ -49,6 +49,10 @@ public:
 private:
     int controlState(CrawlControl c) const { return controls ? controls->state(c) : 0; }
     QString controlText(CrawlControl c) const { return controls ? controls->text(c) : QString(); }
+    // The address to request for the record (its result cleared first when it has one: a recheck);
+    // none when no URL can be made or it is a local file of a web crawl. urlText receives the text the
+    // address was made of.
+    std::optional<QUrl> addressFor(const VaraZadorirUrl::Ptr &record, QString &urlText) const;
     void addHeaders(HttpRequest &request, const VaraZadorirUrl::Ptr &record, const QString &urlText) const;
     // The login form's hidden fields, and its action as the target; false when the action lies off the
     // login page's own origin.

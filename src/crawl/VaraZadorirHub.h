@@ -400,10 +400,14 @@ private:
     void takeSearchTerms();
     bool readStartFile(const StrictUrl &probe);
     void decideDirectoryScope(const StrictUrl &start);
+    // A start URL whose last component may be a page or a folder: the user says which.
+    void askPageOrDirectory(const QString &startUrl, const QString &component);
     void readRobotsTxt(const StrictUrl &probe);
     void probeEncoding(const StrictUrl &probe);
     // Completion and scheduler helpers.
     void completionBookkeeping(bool fromStep4);
+    // The end of a crawl that ran to its end: the report, good records dropped, the archive saved.
+    void reportAndArchive();
     // Gives a request slot back and fills the free slots; scheduleAfter only fills them.
     void releaseSlot(const Record &record);
     void scheduleAfter(const Record &record);
@@ -430,6 +434,9 @@ private:
     enum class ExtractStep { Tail, Done, Walk, Resend };
     // The whole extraction of a page at once (its links all resolved).
     ExtractStep applyExtraction(const Record &page, PageExtraction &extraction);
+    // A meta refresh to another address ends the page's extraction (Resend, or Done after too many
+    // refreshes); none when parsing carries on.
+    std::optional<ExtractStep> followMetaRefresh(const Record &page, const PageExtraction &extraction);
     // The parts before and after the link walk.
     ExtractStep applyExtractionHead(const Record &page, PageExtraction &extraction, std::shared_ptr<HubLinkWalk> &walk);
     ExtractStep applyExtractionEnd(const Record &page, PageExtraction &extraction);
@@ -439,6 +446,11 @@ private:
     // Walks the links that are resolved, at most budget of them (counted down); true when the walk
     // is over.
     bool walkLinks(HubLinkWalk &walk, size_t &budget);
+    // Whether the walk goes on with the link: a missing address only where "#" counts as bad, an
+    // address that could not be made never.
+    bool walksLink(const HubLinkWalk &walk, const PageExtraction::Link &link) const;
+    // A plain-text start takes every host it lists as the site's.
+    void adoptHostOf(const PageExtraction::Link &link);
     // The steps of the walk for one link: a missing address, an occurrence of a known record, a new one.
     void addMissingLinkRecord(HubLinkWalk &walk, const PageExtraction::Link &link);
     void noteKnownOccurrence(HubLinkWalk &walk, const PageExtraction::Link &link, const Record &known);

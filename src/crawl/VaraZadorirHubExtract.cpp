@@ -261,10 +261,30 @@ VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtraction(const Record &page, 
     return applyExtractionEnd(page, extraction);
 }
 
+std::optional<VaraZadorirHub::ExtractStep> VaraZadorirHub::followMetaRefresh(const Record &page,
+                                                                            const PageExtraction &extraction)
+{
+    const QString &effective = extraction.input().effective;
+    const std::optional<QString> &target = extraction.metaRefreshHref();
+    const std::optional<StrictUrl> to = target ? makeNSURLFromString(*target, effective) : std::nullopt;
+    // A target that makes no URL, or the page itself: parsing carries on.
+    if (!to || URLEncoding::encodedURLString(effective) == to->absoluteString())
+        return std::nullopt;
+    page->setStatus(QStringLiteral(""));
+    page->clearData();
+    page->setRedir(URLEncoding::decodedURLString(to->absoluteString()));
+    page->incRedirectCount();
+    if (page->getRedirectCount() > 10) {
+        page->setStatus(QStringLiteral("recurring redirect"));
+        return ExtractStep::Done;
+    }
+    // The page comes back through its new fetch.
+    return ExtractStep::Resend;
+}
+
 VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtractionHead(const Record &page, PageExtraction &extraction,
                                                                 std::shared_ptr<HubLinkWalk> &walk)
 {
-    const QString effective = extraction.input().effective;
     const bool pdf = extraction.input().pdf;
     HlvnParser *const parser = extraction.parser();
     if (!parser) {
@@ -276,22 +296,8 @@ VaraZadorirHub::ExtractStep VaraZadorirHub::applyExtractionHead(const Record &pa
     if (!pdf) {
         hsLog(3, QStringLiteral("parser inited"));
         if (parser->isMetaRefresh()) {
-            const std::optional<QString> &target = extraction.metaRefreshHref();
-            const std::optional<StrictUrl> to = target ? makeNSURLFromString(*target, effective) : std::nullopt;
-            // A target that makes no URL, or the page itself: parsing carries on.
-            const bool toItself = !to || URLEncoding::encodedURLString(effective) == to->absoluteString();
-            if (!toItself) {
-                page->setStatus(QStringLiteral(""));
-                page->clearData();
-                page->setRedir(URLEncoding::decodedURLString(to->absoluteString()));
-                page->incRedirectCount();
-                if (page->getRedirectCount() > 10) {
-                    page->setStatus(QStringLiteral("recurring redirect"));
-                    return ExtractStep::Done;
-                }
-                // The page comes back through its new fetch.
-                return ExtractStep::Resend;
-            }
+            if (const std::optional<ExtractStep> step = followMetaRefresh(page, extraction))
+                return *step;
         }
         page->setHeadContainsNoFollow(parser->getHeadContainsNofollow());
         page->setHeadContainsNoIndex(parser->getHeadContainsNoindex());
@@ -681,6 +687,30 @@ void VaraZadorirHub::addNewLinkRecord(HubLinkWalk &walk, const PageExtraction::L
     add(record);
 }
 
+bool VaraZadorirHub::walksLink(const HubLinkWalk &walk, const PageExtraction::Link &link) const
+{
+    if (link.missing && !walk.hashIsBad)
+        return false;
+    if (link.resolution != PageExtraction::Resolution::Direct) {
+        hsLog(2, QStringLiteral("unusual characters in the url, trying IDNA encoding"));
+        if (link.resolution == PageExtraction::Resolution::Failed) {
+            hsLog(1, QStringLiteral("Corvexa can not make a valid url from\n%1").arg(link.text));
+            return false;
+        }
+        if (walk.log2)
+            hsLog(2, QStringLiteral("Have translated unicode to: %1").arg(link.translated));
+    }
+    return true;
+}
+
+void VaraZadorirHub::adoptHostOf(const PageExtraction::Link &link)
+{
+    hsLog(1, QStringLiteral("adding %1 to domains list").arg(link.host));
+    if (!link.host.isEmpty())
+        scope.domains().append(link.host);
+    addSiteOrigin(QUrl(link.absolute));
+}
+
 bool VaraZadorirHub::walkLinks(HubLinkWalk &walk, size_t &budget)
 {
     PageExtraction &extraction = *walk.extraction;
@@ -707,19 +737,8 @@ bool VaraZadorirHub::walkLinks(HubLinkWalk &walk, size_t &budget)
         --budget;
         if (walk.log2)
             hsLog(2, QStringLiteral("starting loop with %1").arg(link.text));
-        if (link.missing && !walk.hashIsBad)
+        if (!walksLink(walk, link))
             continue;
-
-        if (link.resolution != PageExtraction::Resolution::Direct) {
-            hsLog(2, QStringLiteral("unusual characters in the url, trying IDNA encoding"));
-            if (link.resolution == PageExtraction::Resolution::Failed) {
-                hsLog(1, QStringLiteral("Corvexa can not make a valid url from\n%1").arg(link.text));
-                continue;
-            }
-            if (walk.log2)
-                hsLog(2, QStringLiteral("Have translated unicode to: %1").arg(link.translated));
-        }
-
         if (link.missing) {
             addMissingLinkRecord(walk, link);
             continue;
@@ -737,10 +756,7 @@ bool VaraZadorirHub::walkLinks(HubLinkWalk &walk, size_t &budget)
         }
 
         if (walk.plainTextStart) {
-            hsLog(1, QStringLiteral("adding %1 to domains list").arg(link.host));
-            if (!link.host.isEmpty())
-                scope.domains().append(link.host);
-            addSiteOrigin(QUrl(link.absolute));
+            adoptHostOf(link);
             internal = true;
         }
         if (link.mailtoEtc)

@@ -170,6 +170,27 @@ void VaraZadorirHub::giveUpOn(const Record &record)
 // ---------------------------------------------------------------------------------------------------
 // Completion
 
+void VaraZadorirHub::reportAndArchive()
+{
+    crawlDidStop();
+    if (controls)
+        controls->setValue(CrawlControl::goButton, QStringLiteral("Go"));
+    if (numberDone > 1) {
+        if (controlState(CrawlControl::deleteGood) == 1)
+            deleteGoodData(this);
+        if (actionWhenFinished == FinishScheduledScan) {
+            hsLog(2, QStringLiteral("doing report on main thread from isFinished (WithActions) "));
+            if (reportManager)
+                reportManager->doReport(this);
+        } else {
+            hsLog(2, QStringLiteral("doing report from isFinished on background thread"));
+            reportInBackground(reportManager, this);
+        }
+    }
+    if (controlState(CrawlControl::archiveButton) == 1 && results)
+        results->saveArchive(this);
+}
+
 void VaraZadorirHub::completionBookkeeping(bool fromStep4)
 {
     if (watchdog)
@@ -179,25 +200,8 @@ void VaraZadorirHub::completionBookkeeping(bool fromStep4)
     for (const Item &item : getLinksCollection())
         if (const Record record = asRecord(item))
             record->squeezeOccurrences();
-    if (!fromStep4) {
-        crawlDidStop();
-        if (controls)
-            controls->setValue(CrawlControl::goButton, QStringLiteral("Go"));
-        if (numberDone > 1) {
-            if (controlState(CrawlControl::deleteGood) == 1)
-                deleteGoodData(this);
-            if (actionWhenFinished == FinishScheduledScan) {
-                hsLog(2, QStringLiteral("doing report on main thread from isFinished (WithActions) "));
-                if (reportManager)
-                    reportManager->doReport(this);
-            } else {
-                hsLog(2, QStringLiteral("doing report from isFinished on background thread"));
-                reportInBackground(reportManager, this);
-            }
-        }
-        if (controlState(CrawlControl::archiveButton) == 1 && results)
-            results->saveArchive(this);
-    }
+    if (!fromStep4)
+        reportAndArchive();
 
     tellConfigManagerTheEndStatus();
     if (defaults->boolForKey(QStringLiteral("animateDockIcon"))) {

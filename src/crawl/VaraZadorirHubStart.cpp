@@ -138,6 +138,27 @@ bool VaraZadorirHub::readStartFile(const StrictUrl &probe)
 // ---------------------------------------------------------------------------------------------------
 // Directory scope
 
+void VaraZadorirHub::askPageOrDirectory(const QString &startUrl, const QString &component)
+{
+    AlertRequest ask;
+    ask.title = QStringLiteral("Ambiguous starting url");
+    ask.message = QStringLiteral("%1 could be a directory, or it may be a page without a file extension (.html)\n\n"
+                                 "This has an effect on the scope of the scan (%2 limits its crawl to the "
+                                 "directory you start in).")
+                      .arg(component, QStringLiteral("Hopscribe"));
+    ask.buttons = {QStringLiteral("is a Page"), QStringLiteral("is a Directory")};
+    if (UserInteraction::alert(ask) == 0) {
+        if (controls)
+            controls->setValue(CrawlControl::wordpressUrls, 1);
+        if (configManager)
+            configManager->synchronise();
+    } else {
+        urlField = startUrl + u'/';
+        if (configManager)
+            configManager->setStartingUrlForCurrentSite(*urlField);
+    }
+}
+
 void VaraZadorirHub::decideDirectoryScope(const StrictUrl &start)
 {
     const QString U = urlField.value_or(QString());
@@ -170,23 +191,7 @@ void VaraZadorirHub::decideDirectoryScope(const StrictUrl &start)
                                 "extension"));
         if (!D.endsWith(u'/') && controlState(CrawlControl::wordpressUrls) == 0 &&
             controlState(CrawlControl::followButton) == 0) {
-            AlertRequest ask;
-            ask.title = QStringLiteral("Ambiguous starting url");
-            ask.message = QStringLiteral("%1 could be a directory, or it may be a page without a file extension (.html)\n\n"
-                                         "This has an effect on the scope of the scan (%2 limits its crawl to the "
-                                         "directory you start in).")
-                              .arg(component, QStringLiteral("Hopscribe"));
-            ask.buttons = {QStringLiteral("is a Page"), QStringLiteral("is a Directory")};
-            if (UserInteraction::alert(ask) == 0) {
-                if (controls)
-                    controls->setValue(CrawlControl::wordpressUrls, 1);
-                if (configManager)
-                    configManager->synchronise();
-            } else {
-                urlField = U + u'/';
-                if (configManager)
-                    configManager->setStartingUrlForCurrentSite(*urlField);
-            }
+            askPageOrDirectory(U, component);
         }
     } else {
         D = D.left(D.indexOf(component));
