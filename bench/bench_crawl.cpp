@@ -1,5 +1,10 @@
 // Headless crawl driver: runs the real crawl controller on a start URL and prints what it found.
-// Usage: bench_crawl <start-url> [concurrent-requests=7] [--memory]
+// Usage: bench_crawl <start-url> [concurrent-requests=7] [--memory] [--dump FILE]
+// With --dump it writes every record the crawl holds to FILE, in URL order, with the facts the results
+// show (times left out, occurrences sorted), so that two builds' crawls of the same site can be compared
+// byte for byte. The level at which a record was found depends on the order pages are applied in: it is
+// the same from run to run only with one request at a time and no page large enough to be parsed out
+// of turn.
 // With --memory it also measures what the crawl's records hold, by dropping them after the crawl; that
 // measurement waits for the heap to settle, so the timed comparison runs without it.
 // Only the site's own links are recorded (links to other hosts are left out), so that a crawl of a
@@ -15,9 +20,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -55,13 +63,77 @@ long long heapInUseBytes()
     return static_cast<long long>(info.uordblks + info.hblkhd);
 }
 
+QString oneLine(QString text)
+{
+    return text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+}
+
+// One block per record: its own facts, then the pages it was found on (page, link text, nofollow).
+void dumpRecords(const VaraZadorirHub &hub, const QString &path)
+{
+    QList<VaraZadorirUrl::Ptr> records;
+    for (const auto &item : hub.getLinksCollection())
+        records.append(std::static_pointer_cast<VaraZadorirUrl>(item));
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto &a, const auto &b) { return a->getLinkUrl() < b->getLinkUrl(); });
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return;
+    }
+    QTextStream out(&file);
+    static const char *const fields[] = {"status", "redir", "redirectcount", "linkpagetitle", "metadescription",
+                                         "metarefresh", "canonical", "keywords", "headings", "h2", "robots",
+                                         "filesize", "filesizecompressed", "distancefromhome", "wordcount",
+                                         "linktext", "linkcount", "internallinkcount", "externallinkcount",
+                                         "onpagecount", "imageqty", "imageweight", "lastmodified"};
+    for (const auto &r : records) {
+        out << "url " << oneLine(r->getLinkUrl()) << '\n';
+        for (const char *field : fields)
+            out << "  " << field << ' ' << oneLine(r->getFieldByName(QString::fromLatin1(field))) << '\n';
+        out << "  bytes " << r->getFileSizeInBytes() << " depth " << r->getDirectoryDepth() << " internal "
+            << r->isInternal() << " html " << r->getIsHTML() << " image " << r->getIsImage() << " pdf "
+            << r->getIsPDF() << " start " << r->isStartingPoint() << " bad " << r->isInBadCollection()
+            << " blacklisted " << r->isBlacklisted() << " nofollowhead " << r->getHeadContainsNoFollow()
+            << " noindexhead " << r->getHeadContainsNoIndex() << " mixed " << r->getHasMixedContent()
+            << " colour " << r->getColour() << '\n';
+        // Pages are applied in the order they arrive, which concurrent requests vary from run to run:
+        // a record's occurrences are written sorted.
+        const QStringList pages = r->getOnPageUrlArray();
+        const QStringList names = r->getOnPageNameArray();
+        const QStringList texts = r->getOnPageLinkTextArray();
+        const QList<bool> nofollow = r->getNofollowArray();
+        QStringList occurrences;
+        for (qsizetype i = 0; i < pages.size(); ++i)
+            occurrences << QStringLiteral("  on %1 | %2 | %3 | %4\n")
+                               .arg(oneLine(pages[i]), oneLine(names.value(i)), oneLine(texts.value(i)))
+                               .arg(nofollow.value(i) ? 1 : 0);
+        occurrences.sort();
+        for (const QString &line : occurrences)
+            out << line;
+        const QList<VaraZadorirUrl::Ptr> linked = hub.linksOnPage(r->getLinkUrl());
+        for (const auto &link : linked)
+            out << "  links " << oneLine(link ? link->getLinkUrl() : QString()) << '\n';
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    QString dumpPath;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--dump") != 0)
+            continue;
+        dumpPath = QString::fromLocal8Bit(argv[i + 1]);
+        for (int j = i; j + 2 < argc; ++j)
+            argv[j] = argv[j + 2];
+        argc -= 2;
+        break;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_crawl <start-url> [concurrent-requests] [--memory]\n");
+        std::fprintf(stderr, "usage: bench_crawl <start-url> [concurrent-requests] [--memory] [--dump FILE]\n");
         return 2;
     }
     UserDefaults::standard().useVolatileStore();
@@ -119,6 +191,8 @@ int main(int argc, char **argv)
                 "occurrences %lld\n",
                 pages, links, bad, seconds, seconds > 0 ? pages / seconds : 0.0, usage.ru_maxrss, mainCpu,
                 static_cast<long long>(occurrences));
+    if (!dumpPath.isEmpty())
+        dumpRecords(hub, dumpPath);
     if (!measureMemory)
         return 0;
 

@@ -12,13 +12,25 @@
 #include "VaraZadorirHubResults.h"
 #include "v7MainTabView.h"
 
-#include <QThreadPool>
-#include <new>
+#include <QPointer>
 
 VaraZadorirHub::VaraZadorirHub(QObject *parent)
     : twDataSource(parent)
     , transport(std::make_unique<HttpTransport>())
     , defaults(&UserDefaults::standard())
+    , linkStore(getCollection())
+    , scope(*this, linkStore, *defaults)
+    , requests(scope, *defaults, *transport, [this] { return readsLocalFiles(); })
+    , extractions([self = QPointer<VaraZadorirHub>(this)] {
+        // Called on worker threads: the apply runs on the main thread, while the controller lives.
+        QMetaObject::invokeMethod(
+            self.data(), [self] {
+                if (self)
+                    self->applyReadyExtractions();
+            },
+            Qt::QueuedConnection);
+    })
+    , scheduler([this](int n) { return getnthRecord(n); })
 {
     visibilityProgressIndicator.setFrameSize(QSizeF(206.0, 20.0));
     // Records read meta refreshes through the page parser, which sits above them.
@@ -30,9 +42,14 @@ VaraZadorirHub::~VaraZadorirHub()
 {
     // No request and no page extraction may call back into a controller that is gone.
     abandonLiveRequests();
-    if (extractionPool)
-        extractionPool->waitForDone();
-    pendingExtractions.clear();
+    extractions.waitForDone();
+}
+
+void VaraZadorirHub::setControls(CrawlControls *value)
+{
+    controls = value;
+    scope.setControls(value);
+    requests.setControls(value);
 }
 
 void VaraZadorirHub::setSeoManager(SEOManager *value)
@@ -105,15 +122,8 @@ VaraZadorirHub::Item VaraZadorirHub::getnthItem(int n) const
     if (controlState(CrawlControl::showHideGoodLinksCheckBox) == 1) {
         if (badCollectionCount == 0)
             return nullptr;
-        int seen = 0;
-        for (const Item &item : getCollection()) {
-            const Record record = asRecord(item);
-            if (record && record->isInBadCollection()) {
-                if (seen == n)
-                    return item;
-                ++seen;
-            }
-        }
+        if (Item bad = linkStore.nthBadItem(n))
+            return bad;
     }
     return twDataSource::getnthItem(n);
 }
@@ -156,51 +166,23 @@ VaraZadorirHub::Record VaraZadorirHub::getnthRecord(int n) const
 
 VaraZadorirHub::Record VaraZadorirHub::getfirstBadItem() const
 {
-    for (const Item &item : getCollection()) {
-        const Record record = asRecord(item);
-        if (record && record->isInBadCollection())
-            return record;
-    }
-    return nullptr;
+    return linkStore.firstBadRecord();
 }
 
 VaraZadorirHub::Record VaraZadorirHub::getVaraZadorirUrlWithUrl(const QString &url) const
 {
-    for (const Item &item : getCollection()) {
-        const Record record = asRecord(item);
-        if (record && record->getActualLinkUrl() == url)
-            return record;
-    }
-    return nullptr;
+    return linkStore.recordWithActualUrl(url);
 }
 
 int VaraZadorirHub::countVisible(const QList<Item> *list) const
 {
-    const bool ownList = list == &getCollection();
-    int count = 0;
-    for (const Item &item : getCollection()) {
-        if (!item->getVisible())
-            continue;
-        if (!ownList) {
-            const Record record = asRecord(item);
-            if (!record || !record->isInBadCollection())
-                continue;
-        }
-        ++count;
-    }
-    return count;
+    return linkStore.countVisible(list != &getCollection());
 }
 
 int VaraZadorirHub::countBadCollection()
 {
-    int count = 0;
-    for (const Item &item : getCollection()) {
-        const Record record = asRecord(item);
-        if (record && record->isInBadCollection())
-            ++count;
-    }
-    badCollectionCount = count;
-    return count;
+    badCollectionCount = linkStore.countBad();
+    return badCollectionCount;
 }
 
 void VaraZadorirHub::deleteGoodData(QObject *)
@@ -213,43 +195,12 @@ void VaraZadorirHub::deleteGoodData(QObject *)
     }
 }
 
-template <typename F>
-void VaraZadorirHub::forEachLinkOnPage(const QString &pageUrl, F &&visit) const
-{
-    if (!byPageDictionary)
-        return;
-    const auto found = byPageDictionary->constFind(pageUrl);
-    if (found == byPageDictionary->cend())
-        return;
-    found->forEach([&](quint32 serial) { visit(byPageRecords[serial]); });
-}
-
-QList<VaraZadorirHub::Record> VaraZadorirHub::linksOnPage(const QString &pageUrl) const
-{
-    QList<Record> links;
-    forEachLinkOnPage(pageUrl, [&](const Record &link) { links.append(link); });
-    return links;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Owner: link store
 
 void VaraZadorirHub::addToLookup(const Record &record, const QString &key)
 {
-    // The table grows as the crawl does: room reserved up front would cost megabytes on every
-    // crawl, and regrowing is cheap next to fetching the pages.
-    if (!lookupDictionary)
-        lookupDictionary.emplace();
-    bool stored = false;
-    if (record) {
-        try {
-            lookupDictionary->insert(key, record);
-            stored = true;
-        } catch (const std::bad_alloc &) {
-            stored = false;
-        }
-    }
-    if (!stored) {
+    if (!linkStore.addToLookup(record, key)) {
         hsLog(1, QStringLiteral("**** unable to add %1 to lookup").arg(key));
         stop(record);
     }
@@ -257,53 +208,20 @@ void VaraZadorirHub::addToLookup(const Record &record, const QString &key)
 
 void VaraZadorirHub::addLink(const Record &record, const QString &forPage)
 {
-    if (!byPageDictionary) {
-        byPageDictionary.emplace();
-        byPageRecords.clear();
-    }
-    (*byPageDictionary)[forPage].append(byPageSerial(record));
-}
-
-quint32 VaraZadorirHub::byPageSerial(const Record &record)
-{
-    const quint32 known = record->getOwnerSerial();
-    if (known < byPageRecords.size() && byPageRecords[known] == record)
-        return known;
-    const quint32 serial = static_cast<quint32>(byPageRecords.size());
-    // The table lives as long as the crawl: grown by an eighth, not doubled.
-    if (byPageRecords.size() == byPageRecords.capacity())
-        byPageRecords.reserve(byPageRecords.size() + byPageRecords.size() / 8 + 64);
-    byPageRecords.push_back(record);
-    record->setOwnerSerial(serial);
-    return serial;
+    linkStore.addLink(record, forPage);
 }
 
 int VaraZadorirHub::numberOfLinksOnThisPage(const QString &pageUrl)
 {
-    int count = 0;
-    forEachLinkOnPage(pageUrl, [&](const Record &link) {
-        if (link && !link->getIsImage())
-            ++count;
-    });
-    return count;
+    return linkStore.numberOfLinksOnPage(pageUrl);
 }
 
 int VaraZadorirHub::numberOfInternalLinksOnThisPage(const QString &pageUrl)
 {
-    int count = 0;
-    forEachLinkOnPage(pageUrl, [&](const Record &link) {
-        if (link && !link->getIsImage() && link->isInternal())
-            ++count;
-    });
-    return count;
+    return linkStore.numberOfInternalLinksOnPage(pageUrl);
 }
 
 int VaraZadorirHub::numberOfExternalLinksOnThisPage(const QString &pageUrl)
 {
-    int count = 0;
-    forEachLinkOnPage(pageUrl, [&](const Record &link) {
-        if (link && !link->getIsImage() && !link->isInternal())
-            ++count;
-    });
-    return count;
+    return linkStore.numberOfExternalLinksOnPage(pageUrl);
 }

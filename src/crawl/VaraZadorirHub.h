@@ -1,11 +1,15 @@
 #pragma once
 
 #include "CrawlControls.h"
+#include "CrawlScheduler.h"
 #include "DockIconProgress.h"
+#include "ExtractionQueue.h"
+#include "HubLinkStore.h"
+#include "RequestBuilder.h"
+#include "ScopeRules.h"
 #include "SEOManagerHub.h"
 #include "XRColoredProgressView.h"
 #include "HttpRequest.h"
-#include "PackedIdList.h"
 #include "PageExtraction.h"
 #include "StrictUrl.h"
 #include "TextEncoding.h"
@@ -13,37 +17,31 @@
 #include "VaraZadorirUrlOwner.h"
 #include "twDataSource.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-#include <atomic>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class HlvnConfigManager;
 class HlvnReportDataSource;
 class HttpTransport;
 class HlvnParser;
-class QThreadPool;
 class QTimer;
 class SEOManager;
 class TWPieChartView;
-class myNSURLConnection;
 class UserDefaults;
 class VaraZadorirHubResults;
 class v7MainTabView;
 
 // The controller of one site's crawl. Its collection is the crawl list: every record the crawl meets,
-// in discovery order, the starting point first. Beside it the controller keeps a lookup table from
-// normalised URL to record and an index from page URL to the links found on that page. It owns (as
-// VaraZadorirUrlOwner) every record its crawl creates, and answers their settings questions from the
-// site's settings controls and the user defaults.
+// in discovery order, the starting point first. It owns (as VaraZadorirUrlOwner) every record its
+// crawl creates, and answers their settings questions from the site's settings controls and the user
+// defaults. Its work is done by parts it owns, each with its own header: the link store (lookup table,
+// links per page), the scope rules, the request builder, the extraction queue and the scheduler; the
+// operations below that belong to a part forward to it.
 //
 // Everything runs on the main thread and nothing here is locked, except a fetched page's parse and
 // link resolution: that runs on a worker thread (PageExtraction, which sees no record), and its result
@@ -68,7 +66,7 @@ public:
     ~VaraZadorirHub() override;
 
     // ---- Wiring (none of these is owned; an absent collaborator answers neutrally) ----
-    void setControls(CrawlControls *value) { controls = value; }
+    void setControls(CrawlControls *value);
     CrawlControls *getControls() const { return controls; }
     void setMainTabView(v7MainTabView *value) { mainTabView = value; }
     void setConfigManager(HlvnConfigManager *value) { configManager = value; }
@@ -122,15 +120,15 @@ public:
     void deleteGoodData(QObject *sender = nullptr);
     // The results side drops the visible-row cache when filters or data change.
     void dropVisibleItemCache() { nthVisibleItemCache.reset(); }
-    bool hasLookupDictionary() const { return lookupDictionary.has_value(); }
+    bool hasLookupDictionary() const { return linkStore.hasLookup(); }
     // The records noted for a page, in the order they were reported.
-    QList<Record> linksOnPage(const QString &pageUrl) const;
+    QList<Record> linksOnPage(const QString &pageUrl) const { return linkStore.linksOnPage(pageUrl); }
 
     // ---- Owner: link store ----
     void addToLookup(const Record &record, const QString &key) override;
     void addLink(const Record &record, const QString &forPage) override;
-    // The record's number in byPageRecords, given it when it has none yet.
-    quint32 byPageSerial(const Record &record);
+    // The record's number in the link store's table of noted records, given it when it has none yet.
+    quint32 byPageSerial(const Record &record) { return linkStore.serialOf(record); }
     int numberOfLinksOnThisPage(const QString &pageUrl) override;
     int numberOfInternalLinksOnThisPage(const QString &pageUrl) override;
     int numberOfExternalLinksOnThisPage(const QString &pageUrl) override;
@@ -200,24 +198,36 @@ public:
     Record weHaveThisOneAlready(const QString &url, const Record &ignore, bool internal) override;
     // The part of the known-link key that depends on the URL text alone: its fragment dropped (a "#!"
     // route kept), a too-short "///" reduced. Any thread.
-    static QString knownLinkKey(const QString &url);
-    Record lcurlForUrl(const QString &url) const;
+    static QString knownLinkKey(const QString &url) { return ScopeRules::knownLinkKey(url); }
+    Record lcurlForUrl(const QString &url) const { return linkStore.lookup(url); }
     bool weHaveThisTitleAlready(const Record &page) const;
     bool shouldIgnoreSessid() override;
     QString getSessidParam() override;
-    bool compareHost(const std::optional<QString> &host, const QStringList &withDomain) const;
+    bool compareHost(const std::optional<QString> &host, const QStringList &withDomain) const
+    {
+        return scope.compareHost(host, withDomain);
+    }
     void resetDomain(const Record &record) override;
     bool shouldBeIgnored(const QString &url) const;
-    static bool isMailtoEtc(const QString &text);
+    static bool isMailtoEtc(const QString &text) { return ScopeRules::isMailtoEtc(text); }
     static bool containsColon(const QString &text) { return text.contains(u':'); }
-    bool isLinkHttpOnHttpsSite(const QString &link, const QString &onPage);
+    bool isLinkHttpOnHttpsSite(const QString &link, const QString &onPage)
+    {
+        return scope.isLinkHttpOnHttpsSite(link, onPage);
+    }
     bool shouldPerformSoft404Check() override;
     bool performSoft404CheckOnThisUrl(const Record &record) override;
     // The terms (of two characters or more) that match the text, in list order; none when none does.
-    static std::optional<QStringList> string(const QString &text, const std::optional<QStringList> &containsOneOfTheseTerms);
+    static std::optional<QStringList> string(const QString &text, const std::optional<QStringList> &containsOneOfTheseTerms)
+    {
+        return ScopeRules::matchingTerms(text, containsOneOfTheseTerms);
+    }
     StrictUrl dealWithUpADirectory(const StrictUrl &url) const;
     static std::optional<StrictUrl> makeNSURLFromString(const QString &link, const QString &relativeToStrUrl);
-    static QStringList trimEachItemInArray(const std::optional<QStringList> &items);
+    static QStringList trimEachItemInArray(const std::optional<QStringList> &items)
+    {
+        return ScopeRules::trimEachItemInArray(items);
+    }
     static QString stringByDeletingLastPathComponent(const QString &text);
     static void toClip(const QString &text);
     static QString consolidateWhitespace(const QString &text) { return text; }
@@ -230,17 +240,17 @@ public:
     // (recheck reset, sent stamp); none for a refused link or a URL that cannot be made.
     std::optional<HttpRequest> requestFor(const Record &record);
     // HEAD or GET for a URL text when no login is asked for.
-    QByteArray methodFor(const Record &record, const QString &urlText) const;
+    QByteArray methodFor(const Record &record, const QString &urlText) const { return requests.methodFor(record, urlText); }
     // The extension a path function reads from a URL text: after the last "." of the last
     // "/"-separated component (a trailing "/" ignored, a query counted in), "" when none.
-    static QString pathExtensionOfUrlText(const QString &text);
+    static QString pathExtensionOfUrlText(const QString &text) { return RequestBuilder::pathExtensionOfUrlText(text); }
     // Whether an address lies on one of the crawled site's own origins (the only ones that get
     // credentials, a login form and trust in an invalid certificate).
-    bool isSiteOwnOrigin(const QUrl &url) const;
+    bool isSiteOwnOrigin(const QUrl &url) const { return scope.isSiteOwnOrigin(url); }
     // Counts the address's origin, when it is a web one, among the site's own.
-    void addSiteOrigin(const QUrl &url);
+    void addSiteOrigin(const QUrl &url) { scope.addSiteOrigin(url); }
     // The origin credentials may go to for a request of the address: its own when it is the site's.
-    HttpOrigin credentialOriginFor(const QUrl &url) const;
+    HttpOrigin credentialOriginFor(const QUrl &url) const { return scope.credentialOriginFor(url); }
     // Only a crawl that starts at a local file or folder reads file: addresses; a web page never
     // makes the crawl open one.
     bool readsLocalFiles() const;
@@ -249,10 +259,10 @@ public:
     // The start address with its scheme rules applied (local paths become file URLs); "" stays "".
     static QString startAddressWithScheme(const QString &address);
     // The Disallow values of a robots.txt text that apply to this crawler, trimmed, empty ones dropped.
-    static QStringList parseRobotsTxt(const QString &text);
+    static QStringList parseRobotsTxt(const QString &text) { return ScopeRules::parseRobotsTxt(text); }
     // Whether robots.txt keeps the crawl away from the URL: "/" shuts the whole site, any other path
     // is looked for in the URL's text.
-    bool robotsDisallows(const QString &url) const;
+    bool robotsDisallows(const QString &url) const { return scope.robotsDisallows(url); }
     // Reads a URL's bytes without touching the event loop (a file directly, the web on a worker thread,
     // following redirects); none when nothing comes back. contentType receives the Content-Type. At
     // most maxBytes come back; a longer body is cut there.
@@ -268,7 +278,7 @@ public:
     bool isFinished();
     void statusHasChangedFordO(const Record &record) override;
     bool getNextUrlToRecheck();
-    void queueForRecheck(const Record &record) { recheckQueue.append(record); }
+    void queueForRecheck(const Record &record) { scheduler.queueForRecheck(record); }
     void stop(const Record &) override { stop(); }
     // Pauses the crawl; the requests out are abandoned and fetched again on Continue.
     void stop();
@@ -278,10 +288,10 @@ public:
     void crawlDidStop();
     void crawlWillContinue();
     // Requests out now (request slots in use).
-    qint32 getNumberOfThreadsDetached() const { return numberOfThreadsDetached; }
-    qint32 getNextUrlToCrawlIndex() const { return nextUrlToCrawl; }
+    qint32 getNumberOfThreadsDetached() const { return scheduler.slotsInUse(); }
+    qint32 getNextUrlToCrawlIndex() const { return scheduler.nextIndex(); }
     // The seconds a request may stay silent: the time-out field, or the transport's own when none is set.
-    double effectiveTimeout() const;
+    double effectiveTimeout() const { return requests.effectiveTimeout(); }
 
     // ---- Link extraction ----
     void extractLinks(const Record &page) override;
@@ -297,23 +307,23 @@ public:
     void updateSaveDbStatus(const QString &status, int max, int value);
 
     // ---- Crawl state (set by the crawl start; exposed for the results side and tests) ----
-    const QStringList &getDomains() const { return domains; }
-    void setDomains(const QStringList &value) { domains = value; }
-    void setSiteOrigins(const QList<HttpOrigin> &value) { siteOrigins = value; }
+    const QStringList &getDomains() const { return scope.domains(); }
+    void setDomains(const QStringList &value) { scope.domains() = value; }
+    void setSiteOrigins(const QList<HttpOrigin> &value) { scope.setSiteOrigins(value); }
     void setSoft404Array(const QStringList &value) { soft404Array = value; }
     void setPlainTextMode(bool value) { plainTextMode = value; }
     void setDetectedEncoding(HsStringEncoding value) { detectedEncoding = value; }
     void setScanningHttpsSite(bool value) { scanningHttpsSite = value; }
-    bool getHttpLinkFoundOnHttpsSite() const { return httpLinkFoundOnHttpsSite; }
+    bool getHttpLinkFoundOnHttpsSite() const { return scope.httpLinkFound(); }
     QList<QVariantMap> &getInsecureList() { return insecureList; }
     void setUrlField(const std::optional<QString> &value) { urlField = value; }
     std::optional<QString> getUrlField() const { return urlField; }
     bool isCrawlFinished() const { return crawlFinished; }
     bool getDataEdited() const { return dataEdited; }
     std::optional<QString> getDataBelongsToID() const { return dataBelongsToID; }
-    void setRobotsBlacklistArray(const std::optional<QStringList> &value) { robotsBlacklistArray = value; }
-    const std::optional<QStringList> &getRobotsBlacklistArray() const { return robotsBlacklistArray; }
-    const QStringList &getFollowWhitelistArray() const { return followWhitelistArray; }
+    void setRobotsBlacklistArray(const std::optional<QStringList> &value) { scope.setRobotsBlacklist(value); }
+    const std::optional<QStringList> &getRobotsBlacklistArray() const { return scope.robotsBlacklist(); }
+    const QStringList &getFollowWhitelistArray() const { return scope.followWhitelist(); }
     bool isSinglePage() const { return singlePage; }
 
 protected:
@@ -325,25 +335,6 @@ private:
     double controlDouble(CrawlControl c) const { return controls ? controls->doubleValue(c) : 0.0; }
     int controlInteger(CrawlControl c) const { return controls ? controls->integerValue(c) : 0; }
     static Record asRecord(const Item &item) { return std::dynamic_pointer_cast<VaraZadorirUrl>(item); }
-    Record lookup(const QString &key) const;
-    // The settings the known-link test reads, read once for a whole page's links.
-    struct KnownLinkRules {
-        bool queryDropped = false;  // the query-string control: an internal link's query is no part of it
-        bool ignoreSlash = false;
-        bool ignoreScheme = false;
-        bool ignoreSessid = false;
-        bool subdomains = false;  // a subdomain of a crawled host is on the site
-    };
-    // compareHost with the subdomain control already read.
-    bool compareHost(const QString &host, const QStringList &withDomain, bool subdomains) const;
-    KnownLinkRules knownLinkRules() const;
-    Record weHaveThisOneAlready(const QString &url, const Record &ignore, bool internal, const KnownLinkRules &rules);
-    // The same for a key already made by knownLinkKey from the url.
-    Record knownRecordForKey(QString key, const QString &url, const Record &ignore, bool internal,
-                             const KnownLinkRules &rules);
-    // Turns the request into the login POST for the starting point; false (request untouched) when the
-    // login must not be sent.
-    bool makeLoginPost(HttpRequest &request, const QString &loginPageUrl);
 
     // Collaborators wired by the window (not owned).
     CrawlControls *controls = nullptr;
@@ -359,20 +350,17 @@ private:
     std::unique_ptr<HttpTransport> transport;
     UserDefaults *defaults;
 
-    // Link store.
-    std::optional<QHash<QString, Record>> lookupDictionary;
-    // The links of each page in the order added, as serial numbers into byPageRecords: a page lists
-    // each of its links once per occurrence, so the lists are most of the table's size.
-    std::optional<QHash<QString, PackedIdList>> byPageDictionary;
-    std::vector<Record> byPageRecords;
-    template <typename F>
-    void forEachLinkOnPage(const QString &pageUrl, F &&visit) const;
+    // The parts (declared after what they are given).
+    HubLinkStore linkStore;
+    ScopeRules scope;
+    RequestBuilder requests;
+    ExtractionQueue extractions;
+    CrawlScheduler scheduler;
+
     mutable std::optional<QList<Item>> nthVisibleItemCache;
 
-    // Counters and flags of the crawl (the scheduler and the completion keep them).
+    // Counters and flags of the crawl (the completion keeps them).
     quint64 numberDone = 0;
-    qint32 numberOfThreadsDetached = 0;
-    qint32 nextUrlToCrawl = 0;
     qint32 badCollectionCount = 0;
     qint64 dubiousCollectionCount = 0;
     bool crawlFinished = false;
@@ -381,19 +369,11 @@ private:
     bool singlePage = false;
     bool plainTextMode = false;
     bool scanningHttpsSite = false;
-    bool httpLinkFoundOnHttpsSite = false;
     bool dataEdited = false;
     bool carryOnRegardlessOfLowDiscSpace = false;
 
-    // Scope of the crawl (set at its start).
+    // Set at the crawl's start.
     QList<QVariantMap> insecureList;
-    QStringList domains;
-    // The origins of the start address and of the addresses it was redirected to.
-    QList<HttpOrigin> siteOrigins;
-    QStringList followWhitelistArray;
-    std::optional<QStringList> followBlacklistArray;
-    std::optional<QStringList> checkBlacklistArray;
-    std::optional<QStringList> robotsBlacklistArray;
     QStringList soft404Array;
     QStringList searchTerms;
     std::optional<QString> startingDir;
@@ -402,38 +382,49 @@ private:
     qint32 actionWhenFinished = FinishShowResults;
     std::optional<QString> dataBelongsToID;
 
-    // Requests this controller started and has not seen end, so that a pause or a give-up can end
-    // them for good (an abandoned request must never answer into a later run of the crawl).
-    struct LiveRequest {
-        Record record;
-        std::weak_ptr<myNSURLConnection> connection;
-    };
-    QHash<const VaraZadorirUrl *, LiveRequest> liveConnections;
-    // Bumped at every pause and start: staggered sends of an earlier run are dropped.
-    quint64 crawlGeneration = 0;
     // Runs while the crawl runs, so that a crawl whose last request never calls back still ends.
     QTimer *watchdog = nullptr;
 
     // Crawl start steps.
     void startNewCrawl();
+    void resetForNewCrawl();
+    // The start address into urlField and the address its first page is read from; false when the
+    // crawl does not start.
+    bool takeStartAddress(std::optional<StrictUrl> &probe);
+    void takeScopeLists();
+    // The start URL, IDNA-encoded when it needs to be; none (said so) when no URL can be made.
+    std::optional<StrictUrl> startUrl();
+    Record addStartRecord();
+    void setSiteScope(std::optional<StrictUrl> &start, const StrictUrl &probe, const Record &first);
+    void startRunning(const StrictUrl &probe);
+    void takeSearchTerms();
     bool readStartFile(const StrictUrl &probe);
     void decideDirectoryScope(const StrictUrl &start);
+    // A start URL whose last component may be a page or a folder: the user says which.
+    void askPageOrDirectory(const QString &startUrl, const QString &component);
     void readRobotsTxt(const StrictUrl &probe);
     void probeEncoding(const StrictUrl &probe);
     // Completion and scheduler helpers.
     void completionBookkeeping(bool fromStep4);
+    // The end of a crawl that ran to its end: the report, good records dropped, the archive saved.
+    void reportAndArchive();
     // Gives a request slot back and fills the free slots; scheduleAfter only fills them.
     void releaseSlot(const Record &record);
     void scheduleAfter(const Record &record);
     void sitemapInfoLine();
     void fillLinksPieChart(TWPieChartView *chart, bool requireColours);
-    void abandonLiveRequests();
-    // A request this controller started is still running.
-    bool anyFetchOut() const;
+    void abandonLiveRequests() { scheduler.abandonAll(); }
     void giveUpOn(const Record &record);
     void watchdogFired();
     void startWatchdog();
     // Link extraction helpers.
+    enum class ExtractStart { Tail, Done, Pending };
+    // Hands the page to its extraction; Tail: the common tail is to run now.
+    ExtractStart startExtraction(const Record &page);
+    // Whether the page's links are to be followed (on the site, not blacklisted, not nofollow).
+    bool followsLinksOf(const Record &page, const StrictUrl &pageUrl);
+    // The parse's input from the page's body; false when the page holds none.
+    bool fillExtractionInput(const Record &page, PageExtraction::Input &input, bool isXml);
     void storeInPageStore(const Record &page, const PageExtraction &extraction);
     // A search crawl that looks for its terms in the whole page source.
     bool searchesPageSource() const;
@@ -441,65 +432,51 @@ private:
     // Tail: the page's extraction is over and the common tail runs; Done: it is over without the
     // tail; Walk: its links are to be walked; Resend: the page is a meta refresh to be fetched again.
     enum class ExtractStep { Tail, Done, Walk, Resend };
-    struct LinkWalk;
     // The whole extraction of a page at once (its links all resolved).
     ExtractStep applyExtraction(const Record &page, PageExtraction &extraction);
+    // A meta refresh to another address ends the page's extraction (Resend, or Done after too many
+    // refreshes); none when parsing carries on.
+    std::optional<ExtractStep> followMetaRefresh(const Record &page, const PageExtraction &extraction);
     // The parts before and after the link walk.
-    ExtractStep applyExtractionHead(const Record &page, PageExtraction &extraction, std::shared_ptr<LinkWalk> &walk);
+    ExtractStep applyExtractionHead(const Record &page, PageExtraction &extraction, std::shared_ptr<HubLinkWalk> &walk);
     ExtractStep applyExtractionEnd(const Record &page, PageExtraction &extraction);
     void extractionTail(const Record &page);
-    std::shared_ptr<LinkWalk> beginLinkWalk(const Record &page, HlvnParser &parser, PageExtraction &extraction,
-                                            bool withLinks);
+    std::shared_ptr<HubLinkWalk> beginLinkWalk(const Record &page, HlvnParser &parser, PageExtraction &extraction,
+                                               bool withLinks);
     // Walks the links that are resolved, at most budget of them (counted down); true when the walk
     // is over.
-    bool walkLinks(LinkWalk &walk, size_t &budget);
+    bool walkLinks(HubLinkWalk &walk, size_t &budget);
+    // Whether the walk goes on with the link: a missing address only where "#" counts as bad, an
+    // address that could not be made never.
+    bool walksLink(const HubLinkWalk &walk, const PageExtraction::Link &link) const;
+    // A plain-text start takes every host it lists as the site's.
+    void adoptHostOf(const PageExtraction::Link &link);
+    // The steps of the walk for one link: a missing address, an occurrence of a known record, a new one.
+    void addMissingLinkRecord(HubLinkWalk &walk, const PageExtraction::Link &link);
+    void noteKnownOccurrence(HubLinkWalk &walk, const PageExtraction::Link &link, const Record &known);
+    void addNewLinkRecord(HubLinkWalk &walk, const PageExtraction::Link &link, bool internal);
+    bool isInternalHost(HubLinkWalk &walk, const QString &host);
+    void noteInsecure(HubLinkWalk &walk, int type, const QString &absolute);
     Record newLinkRecord(const Record &page, const QString &absolute, bool internal, const QString &linkText,
                          const std::optional<QString> &pageTitle, const QString *decoded = nullptr);
-    // Pages whose extraction runs or waits, in arrival order. ready: parsed, so that the page's own
-    // facts can be applied (its links may still be resolving); walk: the link walk under way.
-    // finishArrived: the fetch's "thread has finished" came while the extraction was pending; it is
-    // passed on once the extraction is applied. large: a body big enough that its parse takes
-    // milliseconds; while it is being parsed, the parsed pages behind it are applied first, as if it
-    // had come after them.
-    struct PendingExtraction {
-        Record page;
-        std::shared_ptr<PageExtraction> work;
-        std::shared_ptr<std::atomic<bool>> ready;
-        bool finishArrived = false;
-        bool slotGivenBack = false;
-        bool large = false;
-        std::shared_ptr<LinkWalk> walk;
-    };
-    std::deque<PendingExtraction> pendingExtractions;
-    // Pages whose request slot was given back as soon as their body was in, while their links were
-    // still to apply: the "thread has finished" passed on after the apply only schedules.
-    QList<Record> slotsReleasedEarly;
+    using PendingExtraction = ExtractionQueue::Pending;
     // After a turn of a walk, when records wait to be sent: gives back the slots of fetched pages
     // still waiting for their links, or runs the scheduler for slots already idle, so that the
     // records a long walk adds go out before the walk ends.
     void offerWaitingRecords();
-    std::unique_ptr<QThreadPool> extractionPool;
-    bool applyingExtractions = false;
-    bool applyTurnPosted = false;
     // Applies what is ready, from the head of the queue on; a long walk goes on in later turns of the
     // event loop, so that responses and sends are not held up behind a page of thousands of links.
     void applyReadyExtractions();
     // The queued next turn of a long walk.
     void continueApplying();
-    // Where the pending extraction to apply next is: the one whose walk is under way, else the first
-    // parsed one with nothing but large pages still being parsed before it.
-    std::optional<size_t> nextPendingToApply() const;
-    std::optional<size_t> pendingIndexOf(const std::shared_ptr<PageExtraction> &work) const;
     // Ends a pending extraction taken out of the queue.
     void endPendingExtraction(PendingExtraction next, ExtractStep step);
     // Sends a meta-refresh page again under the request slot of its first fetch.
     void resendKeepingSlot(const PendingExtraction &pending);
-    void releaseWalkedLinks(const std::shared_ptr<PageExtraction> &work);
     // Waits for every pending extraction and applies it; the finishes that had arrived are posted again.
     void drainExtractions();
     void updateLivePieChart(quint64 count);
 
-    // Rechecks and the inspector (results side).
-    QList<Record> recheckQueue;
+    // The inspector's record (results side).
     Record currentItem;
 };

@@ -1,296 +1,25 @@
-// Turning one record into one request and starting it.
+// Sending a record: the request builder makes its request, and the controller starts it and tracks it.
 
 #include "VaraZadorirHub.h"
 
-#include "HlvnFormFieldParser.h"
-#include "HttpTransport.h"
 #include "Localization.h"
 #include "Log.h"
-#include "URLEncoding.h"
-#include "UserDefaults.h"
 #include "myNSURLConnection.h"
 
-#include <QFileInfo>
-#include <QNetworkRequest>
 #include <QTimer>
-#include <QUrl>
 #include <algorithm>
-#include <cmath>
-
-namespace {
-
-// Document and file-storage services answer plain page requests only to a browser they know.
-const char *const kBrowserOnlyHosts[] = {"docs.google.com", "dropbox.com"};
-const char kBrowserUserAgent[] = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10.6; rv:25.0) Gecko/20100101 Firefox/25.0";
-
-QUrl toQUrl(const StrictUrl &url)
-{
-    const QString text = url.absoluteString();
-    QUrl qurl = QUrl::fromEncoded(text.toUtf8(), QUrl::StrictMode);
-    if (!qurl.isValid())
-        qurl = QUrl(text, QUrl::TolerantMode);
-    return qurl;
-}
-
-// Form fields travel form-urlencoded, so that "&", "=", "+", "%" and letters outside ASCII in a name or
-// value arrive as typed.
-QByteArray formField(const QString &name, const QString &value)
-{
-    return QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
-}
-
-QString withoutPassword(const QUrl &url)
-{
-    return url.toDisplayString(QUrl::RemovePassword);
-}
-
-} // namespace
-
-QString VaraZadorirHub::pathExtensionOfUrlText(const QString &text)
-{
-    QStringView view(text);
-    while (view.size() > 1 && view.endsWith(u'/'))
-        view.chop(1);
-    const QStringView last = view.mid(view.lastIndexOf(u'/') + 1);
-    const qsizetype dot = last.lastIndexOf(u'.');
-    if (dot <= 0 || dot == last.size() - 1)
-        return QString();
-    return last.mid(dot + 1).toString();
-}
-
-bool VaraZadorirHub::isSiteOwnOrigin(const QUrl &url) const
-{
-    const HttpOrigin origin = HttpOrigin::of(url);
-    return !origin.isEmpty() && siteOrigins.contains(origin);
-}
-
-void VaraZadorirHub::addSiteOrigin(const QUrl &url)
-{
-    const HttpOrigin origin = HttpOrigin::of(url);
-    if (!origin.isEmpty() && !siteOrigins.contains(origin))
-        siteOrigins.append(origin);
-}
-
-HttpOrigin VaraZadorirHub::credentialOriginFor(const QUrl &url) const
-{
-    return isSiteOwnOrigin(url) ? HttpOrigin::of(url) : HttpOrigin();
-}
 
 bool VaraZadorirHub::readsLocalFiles() const
 {
     return !plainTextMode && urlField && urlField->startsWith(u"file:", Qt::CaseInsensitive);
 }
 
-QByteArray VaraZadorirHub::methodFor(const Record &record, const QString &urlText) const
-{
-    if (defaults->boolForKey(QStringLiteral("runAllToCompletion")))
-        return QByteArrayLiteral("GET");
-    const QString extension = pathExtensionOfUrlText(urlText);
-    if (extension.isEmpty() && record->isInternal())
-        return QByteArrayLiteral("GET");
-
-    static const QStringList exact = {u"jpg"_qs, u"JPG"_qs, u"jpeg"_qs, u"JPEG"_qs, u"gif"_qs,
-                                      u"GIF"_qs, u"png"_qs, u"PNG"_qs, u"js"_qs,  u"css"_qs};
-    bool head = record->getIsPDF() || exact.contains(extension);
-    for (const char *prefix : {"ttf", "flv", "woff", "svg", "vtt"})
-        head = head || extension.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
-    head = head || (!record->isInternal() && !defaults->boolForKey(QStringLiteral("shouldCheckForSoft404")));
-    return head ? QByteArrayLiteral("HEAD") : QByteArrayLiteral("GET");
-}
-
-bool VaraZadorirHub::makeLoginPost(HttpRequest &request, const QString &loginPageUrl)
-{
-    if (!isSiteOwnOrigin(request.url)) {
-        hsLog(1, QStringLiteral("not logging in: %1 is not on the site's own origin").arg(withoutPassword(request.url)));
-        return false;
-    }
-
-    QList<QByteArray> fields;
-    const QString userField = getAuthenticationUserNameFieldName();
-    if (!userField.isEmpty())
-        fields << formField(userField, getAuthenticationUserName());
-    fields << formField(getAuthenticationPasswordFieldName(), getAuthenticationPassword());
-    const CrawlControl postKeys[] = {CrawlControl::customPostKey1, CrawlControl::customPostKey2,
-                                     CrawlControl::customPostKey3};
-    const CrawlControl postValues[] = {CrawlControl::customPostValue1, CrawlControl::customPostValue2,
-                                       CrawlControl::customPostValue3};
-    for (int i = 0; i < 3; ++i) {
-        const QString key = controlText(postKeys[i]);
-        if (!key.isEmpty())
-            fields << formField(key, controlText(postValues[i]));
-    }
-
-    QUrl target = request.url;
-    if (controlState(CrawlControl::securityToken) == 1) {
-        const std::unique_ptr<HlvnFormFieldParser> form =
-            HlvnFormFieldParser::initWithUrl(request.url.toString(QUrl::FullyEncoded), transport->cookieJar());
-        if (form) {
-            // Hidden fields in page order; a later input of the same name replaces the value.
-            QStringList names;
-            QHash<QString, QString> values;
-            for (const HlvnFormFieldParser::InputRecord &input : form->getCollection()) {
-                if (!input.hidden || !input.name || input.name->isEmpty() || !input.value || input.value->isEmpty())
-                    continue;
-                if (!values.contains(*input.name))
-                    names << *input.name;
-                values.insert(*input.name, *input.value);
-            }
-            for (const QString &name : names)
-                fields << formField(name, values.value(name));
-
-            if (const std::optional<QString> &action = form->getFormAction()) {
-                const std::optional<QString> decoded = URLEncoding::twStringByRemovingPercentEncoding(*action);
-                const std::optional<StrictUrl> resolved =
-                    decoded ? VaraZadorirUrl::makeNSURLFromString(*decoded, loginPageUrl) : std::nullopt;
-                if (resolved) {
-                    const QUrl actionUrl = toQUrl(*resolved);
-                    // The password goes back to the server that asked for it: same scheme, host and port.
-                    if (HttpOrigin::of(actionUrl) != HttpOrigin::of(request.url)) {
-                        hsLog(1, QStringLiteral("not logging in: the login form's action %1 is not on the login "
-                                                "page's own origin")
-                                     .arg(withoutPassword(actionUrl)));
-                        return false;
-                    }
-                    target = actionUrl;
-                }
-            }
-        }
-    }
-
-    const QByteArray body = fields.join('&');
-    request.url = target;
-    request.setHeader("Referer", loginPageUrl.toUtf8());
-    QString host = target.host(QUrl::FullyEncoded);
-    if (host.contains(u':'))
-        host = u'[' + host + u']';
-    if (target.port() >= 0)
-        host += u':' + QString::number(target.port());
-    request.setHeader("Host", host.toUtf8());
-    request.allowedOrigin = HttpOrigin::of(target);
-    hsLogAlways(QStringLiteral("posting the login form to %1").arg(withoutPassword(target)));
-    request.method = QByteArrayLiteral("POST");
-    request.setHeader("Content-Length", QByteArray::number(body.size()));
-    request.body = body;
-    return true;
-}
-
 std::optional<HttpRequest> VaraZadorirHub::requestFor(const Record &record)
 {
-    if (!record)
-        return std::nullopt;
-    if (hsLogEnabled(3))
-        hsLog(3, QStringLiteral("getting server response for %1").arg(record->getLinkUrlForTesting()));
-
-    if (record->directoryTooHigh())
-        return std::nullopt;
-
-    if (!record->getStatus().isEmpty()) {
-        record->setBeingRechecked(true);
-        record->setStatus(QStringLiteral(""));
-        record->setRedir(QStringLiteral(""));
-        record->resetRedirectCount();
-    }
-    dataEdited = true;
-
-    QString urlText = record->isBeingRechecked() ? record->getLinkUrl() : record->getLinkUrlForTesting();
-    if (urlText.size() > 7 && urlText.startsWith(u"feed://"))
-        urlText = QStringLiteral("http://") + urlText.mid(7);
-
-    std::optional<StrictUrl> parsed = StrictUrl::parse(urlText);
-    if (!parsed)
-        parsed = StrictUrl::parse(URLEncoding::encodedURLString(record->getLinkUrlForTesting()));
-    if (!parsed)
-        return std::nullopt;
-
-    QUrl url = toQUrl(*parsed);
-    // A refresh or a link of a web page never makes the crawl open a local file.
-    if (url.scheme().compare(u"file", Qt::CaseInsensitive) == 0 && !readsLocalFiles()) {
-        hsLog(1, QStringLiteral("not opening %1: the crawl is not of local files").arg(url.toString()));
-        record->setStatus(myNSURLConnection::refusedSchemeText());
-        return std::nullopt;
-    }
-    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir()) {
-        const QString name = controlText(CrawlControl::defaultLocalFileName).trimmed();
-        QString path = url.path();
-        if (!path.endsWith(u'/'))
-            path += u'/';
-        url.setPath(path + name);
-    }
-
-    HttpRequest request;
-    request.url = url;
-    // The time-out bounds the whole request: a server that drips its answer cannot hold a slot.
-    request.timeoutSeconds = effectiveTimeout();
-    request.totalTimeoutSeconds = effectiveTimeout();
-    request.handleCookies = false;
-    // Credentials and a trusted bad certificate only ever go to the crawled site itself.
-    request.allowedOrigin = credentialOriginFor(url);
-    request.trustInvalidCertificate = getTrustInvalidCertificate();
-
-    request.setHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
-    request.setHeader("Cache-Control", "max-age=0");
-    if (defaults->objectExists(QStringLiteral("userAgentString")))
-        request.setHeader("User-Agent", defaults->stringForKey(QStringLiteral("userAgentString")).toUtf8());
-    for (const char *host : kBrowserOnlyHosts) {
-        if (urlText.contains(QLatin1String(host), Qt::CaseInsensitive))
-            request.setHeader("User-Agent", kBrowserUserAgent);
-    }
-    request.setHeader("Accept-Language", "en-US,en;q=0.5");
-    request.setHeader("Accept-Encoding", "gzip, deflate");
-    request.setHeader("Connection", "keep-alive");
-
-    QString referer;
-    if (!record->getLastOnPageUrl().isEmpty())
-        referer = record->getLastOnPageUrl();
-    if (!record->getRedir().isEmpty())
-        referer = record->getRedir();
-    if (record->getRedir() == urlText)
-        referer = record->getLinkUrl();
-    if (!referer.isEmpty())
-        request.setHeader("Referer", referer.toUtf8());
-
-    if (!url.host().isEmpty()) {
-        QString host = url.host(QUrl::FullyEncoded);
-        if (host.contains(u':'))
-            host = u'[' + host + u']';
-        if (url.port() >= 0)
-            host += u':' + QString::number(url.port());
-        request.setHeader("Host", host.toUtf8());
-    }
-
-    if (controlState(CrawlControl::handleCookies) == 1)
-        request.handleCookies = true;
-
-    const CrawlControl headerKeys[] = {CrawlControl::customHeaderKey1, CrawlControl::customHeaderKey2,
-                                       CrawlControl::customHeaderKey3};
-    const CrawlControl headerValues[] = {CrawlControl::customHeaderValue1, CrawlControl::customHeaderValue2,
-                                         CrawlControl::customHeaderValue3};
-    for (int i = 0; i < 3; ++i) {
-        const QString key = controlText(headerKeys[i]);
-        if (!key.isEmpty())
-            request.setHeader(key.toUtf8(), controlText(headerValues[i]).toUtf8());
-    }
-
-    if (controlState(CrawlControl::attemptAuthenticate) == 1) {
-        request.method = QByteArrayLiteral("GET");
-        if (record->isStartingPoint() && !getAuthenticationPassword().isEmpty() &&
-            !getAuthenticationPasswordFieldName().isEmpty())
-            makeLoginPost(request, url.toString(QUrl::FullyEncoded));
-    } else {
-        request.method = methodFor(record, urlText);
-    }
-
-    if (controlState(CrawlControl::runJS) == 1) {
-        auto copy = std::make_shared<QNetworkRequest>(request.url);
-        for (const auto &header : request.headers)
-            copy->setRawHeader(header.first, header.second);
-        // The renderer gives up on a page after the crawl's own time-out.
-        if (request.timeoutSeconds > 0)
-            copy->setTransferTimeout(int(std::lround(request.timeoutSeconds * 1000.0)));
-        record->setRunJS(copy);
-    }
-    record->setSentRequest();
-    return request;
+    // Any record that gets as far as its address marks the crawl's data as changed.
+    if (record && !record->directoryTooHigh())
+        dataEdited = true;
+    return requests.requestFor(record);
 }
 
 void VaraZadorirHub::sendAsyncServerResponse(const Record &record)
@@ -317,11 +46,7 @@ void VaraZadorirHub::sendAsyncServerResponse(const Record &record)
     const int identifier = record->requiresHighlightCallback() ? myNSURLConnection::highlightCallbackFetch
                                                                : myNSURLConnection::ordinaryFetch;
     // One request per record at a time: a record sent again drops its earlier request.
-    const auto earlier = liveConnections.constFind(record.get());
-    if (earlier != liveConnections.cend()) {
-        if (const std::shared_ptr<myNSURLConnection> connection = earlier->connection.lock())
-            connection->cancel();
-    }
+    scheduler.cancelEarlierRequest(record);
     const myNSURLConnection::Ptr connection =
         myNSURLConnection::initWithRequest(*request, record, identifier, transport.get());
     if (!connection) {
@@ -329,18 +54,18 @@ void VaraZadorirHub::sendAsyncServerResponse(const Record &record)
         return;
     }
     if (connection->isRunning())
-        liveConnections.insert(record.get(), {record, connection});
+        scheduler.track(record, connection);
 }
 
 void VaraZadorirHub::sendAsyncServerResponseAfter(const Record &record, int delaySeconds)
 {
     if (!record)
         return;
-    const quint64 generation = crawlGeneration;
+    const quint64 generation = scheduler.generation();
     QTimer::singleShot(std::max(0, delaySeconds) * 1000, this, [this, record, generation] {
         // A pause or a new crawl has let the slot go; a record given up meanwhile has a status and
         // its slot back.
-        if (generation != crawlGeneration || stopPressed_ || !record->getStatus().isEmpty())
+        if (generation != scheduler.generation() || stopPressed_ || !record->getStatus().isEmpty())
             return;
         sendAsyncServerResponse(record);
     });

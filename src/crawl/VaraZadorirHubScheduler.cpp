@@ -1,5 +1,6 @@
-// The scheduler of a running crawl: request slots, pause, resume, stop, the completion test with its
-// bookkeeping, the recheck scheduler and the watchdog that ends a crawl whose requests fall silent.
+// The running crawl as the controller drives it: filling the request slots the scheduler part counts,
+// pause, resume, stop, the completion test with its bookkeeping, rechecks and the watchdog that ends a
+// crawl whose requests fall silent.
 
 #include "VaraZadorirHub.h"
 
@@ -14,7 +15,6 @@
 #include "UserDefaults.h"
 #include "UserInteraction.h"
 #include "VaraZadorirHubResults.h"
-#include "myNSURLConnection.h"
 #include "v7MainTabView.h"
 
 #include <QDateTime>
@@ -23,13 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-// The transport's own idle time-out, which a request gets when the field holds none.
-constexpr double kTransportTimeout = 60.0;
-
-// Pages at most whose request slots are given back before their links are applied; beyond it a page
-// keeps its slot until applied, so that a main thread falling behind bounds the pages held.
-constexpr size_t kMaxPagesAheadOfApply = 64;
 
 void reportInBackground(HlvnReportDataSource *report, VaraZadorirHub *hub)
 {
@@ -42,12 +35,6 @@ void reportInBackground(HlvnReportDataSource *report, VaraZadorirHub *hub)
 
 } // namespace
 
-double VaraZadorirHub::effectiveTimeout() const
-{
-    const double timeout = controlDouble(CrawlControl::timeoutField);
-    return timeout > 0 ? timeout : kTransportTimeout;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Slots and the scheduler
 
@@ -56,21 +43,19 @@ void VaraZadorirHub::threadHasFinished(const Record &record)
     if (record) {
         // The fetch of a page whose links are still being extracted gives its slot back now, so that
         // the next fetch overlaps the parse; the apply passes this on again later, to schedule only.
-        for (PendingExtraction &pending : pendingExtractions) {
-            if (pending.page == record && !pending.finishArrived) {
-                pending.finishArrived = true;
-                // With nothing left to send the slot is kept until the links are in: given back then,
-                // it refills at once, where slots given back early would wait idle and then refill
-                // together, a batch whose requests go out one stagger step apart.
-                if (pendingExtractions.size() <= kMaxPagesAheadOfApply && getnthRecord(nextUrlToCrawl)) {
-                    pending.slotGivenBack = true;
-                    slotsReleasedEarly.append(record);
-                    releaseSlot(record);
-                }
-                return;
+        if (PendingExtraction *pending = extractions.awaitingFinish(record)) {
+            pending->finishArrived = true;
+            // With nothing left to send the slot is kept until the links are in: given back then,
+            // it refills at once, where slots given back early would wait idle and then refill
+            // together, a batch whose requests go out one stagger step apart.
+            if (extractions.mayReleaseSlotsEarly() && scheduler.hasWaitingRecord()) {
+                pending->slotGivenBack = true;
+                extractions.noteSlotReleasedEarly(record);
+                releaseSlot(record);
             }
+            return;
         }
-        if (slotsReleasedEarly.removeOne(record)) {
+        if (extractions.forgetSlotReleasedEarly(record)) {
             scheduleAfter(record);
             return;
         }
@@ -80,38 +65,23 @@ void VaraZadorirHub::threadHasFinished(const Record &record)
 
 void VaraZadorirHub::offerWaitingRecords()
 {
-    if (stopPressed_ || !getnthRecord(nextUrlToCrawl))
+    if (stopPressed_ || !scheduler.hasWaitingRecord())
         return;
-    QList<Record> held;
-    if (pendingExtractions.size() <= kMaxPagesAheadOfApply) {
-        for (PendingExtraction &pending : pendingExtractions) {
-            if (pending.finishArrived && !pending.slotGivenBack) {
-                pending.slotGivenBack = true;
-                held.append(pending.page);
-            }
-        }
-    }
+    const QList<Record> held = extractions.takeHeldSlots();
     // Each slot given back runs the scheduler; slots already idle take the records as one would.
     for (const Record &record : held) {
-        slotsReleasedEarly.append(record);
+        extractions.noteSlotReleasedEarly(record);
         releaseSlot(record);
     }
-    if (held.isEmpty() && numberOfThreadsDetached < controlInteger(CrawlControl::numberOfThreads))
+    if (held.isEmpty() && scheduler.slotsInUse() < controlInteger(CrawlControl::numberOfThreads))
         getNextUrlToCrawl();
 }
 
 void VaraZadorirHub::releaseSlot(const Record &record)
 {
-    numberOfThreadsDetached = std::max(0, numberOfThreadsDetached - 1);
-    if (record) {
-        // A record sent again from its own callbacks (a refresh) keeps its new request tracked.
-        const auto it = liveConnections.constFind(record.get());
-        if (it != liveConnections.cend()) {
-            const std::shared_ptr<myNSURLConnection> connection = it->connection.lock();
-            if (!connection || !connection->isRunning())
-                liveConnections.erase(it);
-        }
-    }
+    scheduler.releaseSlot();
+    if (record)
+        scheduler.forgetEnded(record);
     scheduleAfter(record);
 }
 
@@ -133,29 +103,20 @@ bool VaraZadorirHub::getNextUrlToCrawl()
     const int slotCount = controlInteger(CrawlControl::numberOfThreads);
     const double delay = controlDouble(CrawlControl::delayField);
     int i = 0;
-    while ((numberOfThreadsDetached < slotCount || numberOfThreadsDetached == 0) && !stopPressed_) {
-        Record record = getnthRecord(nextUrlToCrawl);
+    while (scheduler.hasFreeSlot(slotCount) && !stopPressed_) {
+        const Record record = scheduler.claimNext();
         if (!record) {
             isFinished();
             return false;
         }
-        while (record->isGoodLink() || record->isExempt()) {
-            ++nextUrlToCrawl;
-            record = getnthRecord(nextUrlToCrawl);
-            if (!record) {
-                isFinished();
-                return false;
-            }
-        }
-        ++nextUrlToCrawl;
         record->setStatus(QStringLiteral(""));
         // Not sent yet: the completion test must not time it out from an earlier send.
         record->releaseAll();
         const int ms = static_cast<int>((delay * i + 0.02 * i) * 1000.0);
-        const quint64 generation = crawlGeneration;
+        const quint64 generation = scheduler.generation();
         auto send = [this, record, generation] {
             // A pause or a new crawl in between cancels the staggered send.
-            if (generation != crawlGeneration || stopPressed_ || !record->getStatus().isEmpty())
+            if (generation != scheduler.generation() || stopPressed_ || !record->getStatus().isEmpty())
                 return;
             sendAsyncServerResponse(record);
         };
@@ -165,7 +126,7 @@ bool VaraZadorirHub::getNextUrlToCrawl()
             postUrgentCall(this, std::move(send));
         else
             QTimer::singleShot(ms, this, std::move(send));
-        ++numberOfThreadsDetached;
+        scheduler.takeSlot();
         ++i;
     }
     return i > 0;
@@ -175,29 +136,16 @@ bool VaraZadorirHub::isFinished()
 {
     if (crawlFinished)
         return true;
-    const double limit = 2.0 * effectiveTimeout();
-    quint64 done = 0;
     const int count = getCount();
-    for (int n = 0; n < count; ++n) {
-        const Record record = getnthRecord(n);
-        if (!record)
-            continue;
-        if (!record->getStatus().isEmpty())
-            ++done;
-        else if (record->getTimeSinceSent() > limit)
-            giveUpOn(record);
-    }
-    numberDone = std::min<quint64>(done, static_cast<quint64>(count));
-    // A page still being parsed may add links yet; a fetch still out may change its record yet.
-    if (numberDone == static_cast<quint64>(count) && numberOfThreadsDetached < 1 && pendingExtractions.empty() &&
-        !anyFetchOut()) {
+    numberDone = scheduler.countDone(count, 2.0 * effectiveTimeout(), [this](const Record &record) { giveUpOn(record); });
+    if (scheduler.isComplete(numberDone, count, !extractions.empty())) {
         completionBookkeeping(false);
         return true;
     }
     // Asked each time the scheduler reaches the end of the list: the line is made only when logged.
     if (hsLogEnabled(2))
         hsLog(2, QStringLiteral("Continuing - numberOfThreadsDetached is %1, numberdone %2 and count %3")
-                     .arg(numberOfThreadsDetached)
+                     .arg(scheduler.slotsInUse())
                      .arg(numberDone)
                      .arg(count));
     if (stopPressed_) {
@@ -208,34 +156,40 @@ bool VaraZadorirHub::isFinished()
     return false;
 }
 
-bool VaraZadorirHub::anyFetchOut() const
-{
-    for (const LiveRequest &request : liveConnections) {
-        const std::shared_ptr<myNSURLConnection> connection = request.connection.lock();
-        if (connection && connection->isRunning())
-            return true;
-    }
-    return false;
-}
-
 void VaraZadorirHub::giveUpOn(const Record &record)
 {
-    const auto it = liveConnections.constFind(record.get());
-    if (it != liveConnections.cend()) {
-        if (const std::shared_ptr<myNSURLConnection> connection = it->connection.lock())
-            connection->cancel();
-        liveConnections.erase(it);
-    }
+    scheduler.cancel(record);
     record->clearWTG();
     record->clearData();
     hsLog(1, QStringLiteral("giving up on %1 after %2 seconds").arg(record->getLinkUrlForTesting()).arg(record->getTimeSinceSent()));
     record->setStatus(HttpOutcome::timedOutText());
     statusHasChangedFordO(record);
-    numberOfThreadsDetached = std::max(0, numberOfThreadsDetached - 1);
+    scheduler.releaseSlot();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Completion
+
+void VaraZadorirHub::reportAndArchive()
+{
+    crawlDidStop();
+    if (controls)
+        controls->setValue(CrawlControl::goButton, QStringLiteral("Go"));
+    if (numberDone > 1) {
+        if (controlState(CrawlControl::deleteGood) == 1)
+            deleteGoodData(this);
+        if (actionWhenFinished == FinishScheduledScan) {
+            hsLog(2, QStringLiteral("doing report on main thread from isFinished (WithActions) "));
+            if (reportManager)
+                reportManager->doReport(this);
+        } else {
+            hsLog(2, QStringLiteral("doing report from isFinished on background thread"));
+            reportInBackground(reportManager, this);
+        }
+    }
+    if (controlState(CrawlControl::archiveButton) == 1 && results)
+        results->saveArchive(this);
+}
 
 void VaraZadorirHub::completionBookkeeping(bool fromStep4)
 {
@@ -246,25 +200,8 @@ void VaraZadorirHub::completionBookkeeping(bool fromStep4)
     for (const Item &item : getLinksCollection())
         if (const Record record = asRecord(item))
             record->squeezeOccurrences();
-    if (!fromStep4) {
-        crawlDidStop();
-        if (controls)
-            controls->setValue(CrawlControl::goButton, QStringLiteral("Go"));
-        if (numberDone > 1) {
-            if (controlState(CrawlControl::deleteGood) == 1)
-                deleteGoodData(this);
-            if (actionWhenFinished == FinishScheduledScan) {
-                hsLog(2, QStringLiteral("doing report on main thread from isFinished (WithActions) "));
-                if (reportManager)
-                    reportManager->doReport(this);
-            } else {
-                hsLog(2, QStringLiteral("doing report from isFinished on background thread"));
-                reportInBackground(reportManager, this);
-            }
-        }
-        if (controlState(CrawlControl::archiveButton) == 1 && results)
-            results->saveArchive(this);
-    }
+    if (!fromStep4)
+        reportAndArchive();
 
     tellConfigManagerTheEndStatus();
     if (defaults->boolForKey(QStringLiteral("animateDockIcon"))) {
@@ -368,22 +305,6 @@ void VaraZadorirHub::sitemapInfoLine()
 // ---------------------------------------------------------------------------------------------------
 // Pause, resume, stop
 
-void VaraZadorirHub::abandonLiveRequests()
-{
-    const auto live = liveConnections;
-    liveConnections.clear();
-    for (const LiveRequest &request : live) {
-        if (const std::shared_ptr<myNSURLConnection> connection = request.connection.lock())
-            connection->cancel();
-        // The record loses what it had received; it is fetched anew.
-        request.record->clearWTG();
-        if (request.record->getStatus().isEmpty()) {
-            request.record->clearData();
-            request.record->releaseAll();
-        }
-    }
-}
-
 void VaraZadorirHub::stop()
 {
     fullStop();
@@ -416,11 +337,11 @@ void VaraZadorirHub::fullStop()
     if (seoManager)
         seoManager->setStopPressed(true);
     crawlDidStop();
-    numberOfThreadsDetached = 0;
-    nextUrlToCrawl = 0;
+    scheduler.releaseAllSlots();
+    scheduler.rewind();
     // Abandoned for good: an answer arriving after Continue must not be taken as well as the new fetch.
     abandonLiveRequests();
-    ++crawlGeneration;
+    scheduler.newGeneration();
     if (watchdog)
         watchdog->stop();
 }
@@ -465,7 +386,7 @@ void VaraZadorirHub::statusHasChangedFordO(const Record &record)
 
 bool VaraZadorirHub::getNextUrlToRecheck()
 {
-    if (numberOfThreadsDetached < 1 && recheckQueue.isEmpty()) {
+    if (scheduler.slotsInUse() < 1 && scheduler.recheckQueueEmpty()) {
         if (results)
             results->reloadAllData();
         hsLog(2, QStringLiteral("getNextUrlToRecheck calling doReport"));
@@ -473,12 +394,9 @@ bool VaraZadorirHub::getNextUrlToRecheck()
     }
     const int slotCount = controlInteger(CrawlControl::numberOfThreads);
     int sent = 0;
-    while ((numberOfThreadsDetached < slotCount || numberOfThreadsDetached == 0) && !stopPressed_ &&
-           !recheckQueue.isEmpty()) {
-        const Record record = recheckQueue.first();
-        recheckQueue.removeAll(record);
-        sendAsyncServerResponse(record);
-        ++numberOfThreadsDetached;
+    while (scheduler.hasFreeSlot(slotCount) && !stopPressed_ && !scheduler.recheckQueueEmpty()) {
+        sendAsyncServerResponse(scheduler.takeRecheck());
+        scheduler.takeSlot();
         ++sent;
     }
     return sent > 0;
@@ -514,7 +432,7 @@ void VaraZadorirHub::watchdogFired()
             freed = true;
         }
     }
-    if (freed || numberOfThreadsDetached == 0)
+    if (freed || scheduler.slotsInUse() == 0)
         getNextUrlToCrawl();
 }
 

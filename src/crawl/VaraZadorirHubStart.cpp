@@ -138,6 +138,27 @@ bool VaraZadorirHub::readStartFile(const StrictUrl &probe)
 // ---------------------------------------------------------------------------------------------------
 // Directory scope
 
+void VaraZadorirHub::askPageOrDirectory(const QString &startUrl, const QString &component)
+{
+    AlertRequest ask;
+    ask.title = QStringLiteral("Ambiguous starting url");
+    ask.message = QStringLiteral("%1 could be a directory, or it may be a page without a file extension (.html)\n\n"
+                                 "This has an effect on the scope of the scan (%2 limits its crawl to the "
+                                 "directory you start in).")
+                      .arg(component, QStringLiteral("Hopscribe"));
+    ask.buttons = {QStringLiteral("is a Page"), QStringLiteral("is a Directory")};
+    if (UserInteraction::alert(ask) == 0) {
+        if (controls)
+            controls->setValue(CrawlControl::wordpressUrls, 1);
+        if (configManager)
+            configManager->synchronise();
+    } else {
+        urlField = startUrl + u'/';
+        if (configManager)
+            configManager->setStartingUrlForCurrentSite(*urlField);
+    }
+}
+
 void VaraZadorirHub::decideDirectoryScope(const StrictUrl &start)
 {
     const QString U = urlField.value_or(QString());
@@ -170,23 +191,7 @@ void VaraZadorirHub::decideDirectoryScope(const StrictUrl &start)
                                 "extension"));
         if (!D.endsWith(u'/') && controlState(CrawlControl::wordpressUrls) == 0 &&
             controlState(CrawlControl::followButton) == 0) {
-            AlertRequest ask;
-            ask.title = QStringLiteral("Ambiguous starting url");
-            ask.message = QStringLiteral("%1 could be a directory, or it may be a page without a file extension (.html)\n\n"
-                                         "This has an effect on the scope of the scan (%2 limits its crawl to the "
-                                         "directory you start in).")
-                              .arg(component, QStringLiteral("Hopscribe"));
-            ask.buttons = {QStringLiteral("is a Page"), QStringLiteral("is a Directory")};
-            if (UserInteraction::alert(ask) == 0) {
-                if (controls)
-                    controls->setValue(CrawlControl::wordpressUrls, 1);
-                if (configManager)
-                    configManager->synchronise();
-            } else {
-                urlField = U + u'/';
-                if (configManager)
-                    configManager->setStartingUrlForCurrentSite(*urlField);
-            }
+            askPageOrDirectory(U, component);
         }
     } else {
         D = D.left(D.indexOf(component));
@@ -204,7 +209,7 @@ void VaraZadorirHub::decideDirectoryScope(const StrictUrl &start)
         D.chop(1);
     hsLog(1, QStringLiteral("limiting crawl to directory: %1").arg(D));
     if (!D.isEmpty()) {
-        followWhitelistArray.append(D);
+        scope.followWhitelist().append(D);
         if (mainTabView)
             mainTabView->setLimitCrawl(D);
         startingDir = urlField.value_or(QString()).left(p + D.size());
@@ -215,64 +220,12 @@ void VaraZadorirHub::decideDirectoryScope(const StrictUrl &start)
 // ---------------------------------------------------------------------------------------------------
 // robots.txt
 
-QStringList VaraZadorirHub::parseRobotsTxt(const QString &text)
-{
-    QStringList lines = text.split(u'\n');
-    if (lines.size() < 2)
-        lines = text.split(u'\r');
-    bool applies = false;
-    bool googleTaken = false;
-    bool starTaken = false;
-    QStringList disallowed;
-    for (const QString &line : lines) {
-        const QStringList pieces = line.split(u':');
-        if (pieces.size() < 2)
-            continue;
-        const QString &name = pieces.at(0);
-        const QString &value = pieces.at(1);
-        if (name.contains(u"User-agent", Qt::CaseInsensitive)) {
-            if (value.contains(u"Google", Qt::CaseInsensitive) && !value.contains(u"Googlebot-Image", Qt::CaseInsensitive)) {
-                applies = !starTaken;
-                if (applies) {
-                    googleTaken = true;
-                    hsLog(2, QStringLiteral("we are Google"));
-                }
-            } else if (value.contains(u'*')) {
-                applies = !googleTaken;
-                if (applies) {
-                    starTaken = true;
-                    hsLog(2, QStringLiteral("we are star"));
-                }
-            } else {
-                applies = false;
-            }
-        } else if (name.contains(u"Disallow", Qt::CaseInsensitive) && applies) {
-            disallowed << value;
-        }
-    }
-    return trimEachItemInArray(disallowed);
-}
-
-bool VaraZadorirHub::robotsDisallows(const QString &url) const
-{
-    if (!robotsBlacklistArray)
-        return false;
-    // "Disallow: /" shuts the whole site; a single "/" as a text term would be no term at all.
-    if (robotsBlacklistArray->contains(QStringLiteral("/"))) {
-        const std::optional<StrictUrl> parsed = StrictUrl::parse(url);
-        const std::optional<StrictUrl> u = parsed ? parsed : StrictUrl::parse(URLEncoding::encodedURLString(url));
-        if (u && compareHost(u->host(), domains))
-            return true;
-    }
-    return string(url, robotsBlacklistArray).has_value();
-}
-
 void VaraZadorirHub::readRobotsTxt(const StrictUrl &probe)
 {
-    if (domains.isEmpty())
+    if (scope.domains().isEmpty())
         return;
     // The port belongs to the address: robots.txt of a site on another port is that site's own.
-    QString authority = domains.first();
+    QString authority = scope.domains().first();
     if (probe.port() >= 0)
         authority += u':' + QString::number(probe.port());
     const QUrl robots(QStringLiteral("%1://%2/robots.txt").arg(probe.scheme(), authority));
@@ -283,7 +236,7 @@ void VaraZadorirHub::readRobotsTxt(const StrictUrl &probe)
     if (bytes->size() >= kRobotsTxtMaxBytes)
         bytes->truncate(std::max(bytes->lastIndexOf('\n'), bytes->lastIndexOf('\r')) + 1);
     const QStringList list = parseRobotsTxt(QString::fromUtf8(*bytes));
-    robotsBlacklistArray = list;
+    scope.setRobotsBlacklist(list);
     hsLog(2, QStringLiteral("%1 robots.txt paths").arg(list.size()));
 }
 
@@ -370,14 +323,14 @@ void VaraZadorirHub::probeEncoding(const StrictUrl &probe)
 // ---------------------------------------------------------------------------------------------------
 // A new crawl
 
-void VaraZadorirHub::startNewCrawl()
+void VaraZadorirHub::resetForNewCrawl()
 {
-    // B. Reset. Requests of an earlier run end here, so that none answers into this one; pages it
-    // fetched keep their links.
+    // Requests of an earlier run end here, so that none answers into this one; pages it fetched keep
+    // their links.
     drainExtractions();
     abandonLiveRequests();
-    ++crawlGeneration;
-    numberOfThreadsDetached = 0;
+    scheduler.newGeneration();
+    scheduler.releaseAllSlots();
     if (reportManager)
         reportManager->clear(this);
     if (seoManager)
@@ -407,10 +360,8 @@ void VaraZadorirHub::startNewCrawl()
     clearArchiveFolder();
     if (results)
         results->reloadAllData();
-    lookupDictionary.reset();
-    byPageDictionary.reset();
-    byPageRecords.clear();
-    recheckQueue.clear();
+    linkStore.reset();
+    scheduler.clearRechecks();
     soft404Array = trimEachItemInArray(defaults->stringForKey(QStringLiteral("soft404Terms")).split(u'\n'));
     hsLog(2, QStringLiteral("%1 items in soft404array - %2").arg(soft404Array.size()).arg(soft404Array.join(u", ")));
     urlField = QString();
@@ -419,54 +370,55 @@ void VaraZadorirHub::startNewCrawl()
     singlePage = false;
     crawlFinished = false;
     stopPressed_ = false;
+}
 
-    // C. The start address.
+bool VaraZadorirHub::takeStartAddress(std::optional<StrictUrl> &probe)
+{
     if (!configManager) {
         UserInteraction::beep();
-        return;
+        return false;
     }
     QString address = configManager->getStartingUrlForCurrentSite(nullptr).trimmed();
     urlField = address;
     if (address.isEmpty())
-        return;
+        return false;
     address = startAddressWithScheme(address);
     urlField = address;
     insecureList = QList<QVariantMap>();
     insecureList.reserve(6);
     scanningHttpsSite = address.startsWith(u"https://");
-    httpLinkFoundOnHttpsSite = false;
-    std::optional<StrictUrl> probe = StrictUrl::parse(address);
+    scope.setHttpLinkFound(false);
+    probe = StrictUrl::parse(address);
     if (!probe)
         probe = StrictUrl::parse(URLEncoding::encodedURLString(address));
 
-    // D. A local start file or folder.
-    if (probe && probe->scheme() == u"file") {
-        const QString path = QUrl::fromEncoded(probe->absoluteString().toUtf8()).toLocalFile();
-        if (QFileInfo(path).isDir()) {
-            QString folder = probe->absoluteString();
-            if (!folder.endsWith(u'/'))
-                folder += u'/';
-            // The folder form ends with "/", so that the links of its pages resolve inside it.
-            if (!urlField->endsWith(u'/'))
-                urlField = *urlField + u'/';
-            const QString name = controlText(CrawlControl::defaultLocalFileName).trimmed();
-            const std::optional<StrictUrl> file = StrictUrl::parse(folder + StrictUrl::addingPercentEscapes(name));
-            if (file)
-                probe = file;
-        }
-        if (!readStartFile(*probe))
-            return;
-    } else {
+    // A local start file or folder.
+    if (!probe || probe->scheme() != u"file") {
         hsLog(3, QStringLiteral("Starting url is not a plain text file"));
+        return true;
     }
+    const QString path = QUrl::fromEncoded(probe->absoluteString().toUtf8()).toLocalFile();
+    if (QFileInfo(path).isDir()) {
+        QString folder = probe->absoluteString();
+        if (!folder.endsWith(u'/'))
+            folder += u'/';
+        // The folder form ends with "/", so that the links of its pages resolve inside it.
+        if (!urlField->endsWith(u'/'))
+            urlField = *urlField + u'/';
+        const QString name = controlText(CrawlControl::defaultLocalFileName).trimmed();
+        const std::optional<StrictUrl> file = StrictUrl::parse(folder + StrictUrl::addingPercentEscapes(name));
+        if (file)
+            probe = file;
+    }
+    return readStartFile(*probe);
+}
 
-    // E. Scope lists and count field.
-    if (configManager) {
-        checkBlacklistArray = configManager->getCheckBlacklistArray();
-        followBlacklistArray = configManager->getFollowBlacklistArray();
-        followWhitelistArray = trimEachItemInArray(configManager->getFollowWhitelistArray());
-    }
-    robotsBlacklistArray.reset();
+void VaraZadorirHub::takeScopeLists()
+{
+    if (configManager)
+        scope.setLists(configManager->getCheckBlacklistArray(), configManager->getFollowBlacklistArray(),
+                       trimEachItemInArray(configManager->getFollowWhitelistArray()));
+    scope.setRobotsBlacklist(std::nullopt);
     if (controls)
         controls->setValue(CrawlControl::tfLinksChecked, QStringLiteral("%1 %2 %3 %4")
                                                              .arg(0)
@@ -476,8 +428,10 @@ void VaraZadorirHub::startNewCrawl()
     if (defaults->boolForKey(QStringLiteral("animateDockIcon")) && !dockIcon.getCustomIconArray().isEmpty())
         DockIconProgress::showIcon(dockIcon.getCustomIconArray().first());
     dockIcon.setLastCustomIcon(0);
+}
 
-    // F. The URL object, with IDNA encoding for hosts outside ASCII.
+std::optional<StrictUrl> VaraZadorirHub::startUrl()
+{
     std::optional<StrictUrl> start = StrictUrl::parse(*urlField);
     if (!start) {
         hsLog(2, QStringLiteral("unusual characters in the url, trying IDNA encoding"));
@@ -487,19 +441,19 @@ void VaraZadorirHub::startNewCrawl()
             hsLog(2, QStringLiteral("Have translated unicode to: %1").arg(*urlField));
         }
     }
-    if (!start) {
-        if (!urlField->isEmpty())
-            UserInteraction::alert(QStringLiteral("Unsupported url"),
-                                   QStringLiteral("Corvexa can not make a valid url from\n%1").arg(*urlField),
-                                   {QStringLiteral("OK")});
-        if (mainTabView)
-            mainTabView->crawlDidntGetOffGround(nullptr);
-        return;
-    }
-    if (!probe)
-        probe = start;
+    if (start)
+        return start;
+    if (!urlField->isEmpty())
+        UserInteraction::alert(QStringLiteral("Unsupported url"),
+                               QStringLiteral("Corvexa can not make a valid url from\n%1").arg(*urlField),
+                               {QStringLiteral("OK")});
+    if (mainTabView)
+        mainTabView->crawlDidntGetOffGround(nullptr);
+    return std::nullopt;
+}
 
-    // G. The first record.
+VaraZadorirHub::Record VaraZadorirHub::addStartRecord()
+{
     const Record first = VaraZadorirUrl::initWithOwner(this);
     first->setLinkUrl(URLEncoding::decodedURLString(*urlField), controlState(CrawlControl::qsButton) == 1);
     first->setIsStartingPoint(true);
@@ -508,40 +462,47 @@ void VaraZadorirHub::startNewCrawl()
     if (results)
         results->reloadData();
     startingDir.reset();
+    return first;
+}
 
-    // H. The directory scope.
+void VaraZadorirHub::setSiteScope(std::optional<StrictUrl> &start, const StrictUrl &probe, const Record &first)
+{
+    // The directory scope.
     if (!plainTextMode)
         decideDirectoryScope(*start);
     if (std::optional<StrictUrl> remade = StrictUrl::parse(*urlField))
         start = remade;
 
-    // I. Domains.
-    domains = QStringList();
-    siteOrigins.clear();
+    // Domains.
+    scope.domains() = QStringList();
+    scope.clearOrigins();
     if (!start->host().isEmpty())
-        domains.append(start->host());
+        scope.domains().append(start->host());
     addSiteOrigin(QUrl(start->absoluteString()));
 
-    // K. robots.txt.
+    // robots.txt.
     const bool wantRobots = defaults->boolForKey(QStringLiteral("sitemapObservesRobotsTxt")) ||
                             controlState(CrawlControl::blacklistByRobotsTxtCheckBox) == 1;
-    if (wantRobots && !first->getActualLinkUrl().startsWith(u"file://") && !domains.isEmpty())
-        readRobotsTxt(*probe);
+    if (wantRobots && !first->getActualLinkUrl().startsWith(u"file://") && !scope.domains().isEmpty())
+        readRobotsTxt(probe);
+}
 
-    // L. Running state and counters.
+void VaraZadorirHub::startRunning(const StrictUrl &probe)
+{
+    // Running state and counters.
     stopPressed_ = false;
     crawlWillContinue();
     numberDone = 0;
-    nextUrlToCrawl = 0;
+    scheduler.rewind();
     countBadCollection();
     updateV7CountFields();
     if (seoManager)
         seoManager->go(this);
 
-    // M. Encoding of the start page.
-    probeEncoding(*probe);
+    // Encoding of the start page.
+    probeEncoding(probe);
 
-    // N. Flags and remembered settings.
+    // Flags and remembered settings.
     singlePage = controlState(CrawlControl::followButton) == 1;
     if (results)
         results->displayHighlightingText(controlState(CrawlControl::qsButton));
@@ -557,28 +518,48 @@ void VaraZadorirHub::startNewCrawl()
     if (configManager)
         dataBelongsToID = configManager->getIDForCurrentSite();
     carryOnRegardlessOfLowDiscSpace = false;
+}
 
-    // O. Search terms.
+void VaraZadorirHub::takeSearchTerms()
+{
     searchTerms = QStringList();
-    if (actionWhenFinished == FinishSearch) {
-        const QString terms = controlText(CrawlControl::filterSitemapByTerm);
-        if (getMultipleTermSearch()) {
-            for (const QString &line : terms.split(QRegularExpression(QStringLiteral("[\r\n]"))))
-                if (!line.isEmpty())
-                    searchTerms << line;
-        } else {
-            searchTerms << terms;
-        }
+    if (actionWhenFinished != FinishSearch)
+        return;
+    const QString terms = controlText(CrawlControl::filterSitemapByTerm);
+    if (getMultipleTermSearch()) {
+        for (const QString &line : terms.split(QRegularExpression(QStringLiteral("[\r\n]"))))
+            if (!line.isEmpty())
+                searchTerms << line;
+    } else {
+        searchTerms << terms;
     }
+}
 
-    // P. The first request. A links limit of 0 stores no record: the crawl ends at once.
+void VaraZadorirHub::startNewCrawl()
+{
+    resetForNewCrawl();
+    std::optional<StrictUrl> probe;
+    if (!takeStartAddress(probe))
+        return;
+    takeScopeLists();
+    std::optional<StrictUrl> start = startUrl();
+    if (!start)
+        return;
+    if (!probe)
+        probe = start;
+    const Record first = addStartRecord();
+    setSiteScope(start, *probe, first);
+    startRunning(*probe);
+    takeSearchTerms();
+
+    // The first request. A links limit of 0 stores no record: the crawl ends at once.
     const Record firstStored = getnthRecord(0);
     startWatchdog();
     if (!firstStored) {
         isFinished();
         return;
     }
-    ++numberOfThreadsDetached;
-    ++nextUrlToCrawl;
+    scheduler.takeSlot();
+    scheduler.skipStart();
     sendAsyncServerResponse(firstStored);
 }

@@ -1,6 +1,11 @@
 #include "CrawlTestSupport.h"
 #include "HlvnConfigManager.h"
+#include "HubLinkStore.h"
+#include "Localization.h"
+#include "ScopeRules.h"
 #include "ScopedDefaults.h"
+#include "UserDefaults.h"
+#include "VaraZadorirUrlOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +243,132 @@ TEST_F(ScopeRulesTest, UniqueTitles)
     EXPECT_TRUE(f.hub.weHaveThisTitleAlready(page));
     page->setLinkPageTitle(QStringLiteral("Other"));
     EXPECT_FALSE(f.hub.weHaveThisTitleAlready(page));
+}
+
+// ---- The scope rules alone, over plain objects ----
+
+struct PlainScope {
+    QList<twDataSource::Item> list;
+    HubLinkStore store{list};
+    VaraZadorirUrlOwner owner;
+    CrawlControlValues controls;
+    ScopeRules scope{owner, store, UserDefaults::standard()};
+
+    PlainScope() { scope.setControls(&controls); }
+    VaraZadorirUrl::Ptr record(const QString &url)
+    {
+        const auto r = VaraZadorirUrl::create();
+        r->setLinkUrl(url, false);
+        return r;
+    }
+};
+
+TEST_F(ScopeRulesTest, OnlyTheSiteOwnOriginsGetCredentials)
+{
+    PlainScope p;
+    p.scope.addDomainOf(p.record(QStringLiteral("http://h:8080/start")));
+    // The start page was redirected to another host: that origin is the site's too.
+    const auto moved = p.record(QStringLiteral("http://h:8080/old"));
+    moved->setRedir(QStringLiteral("https://www.h/new"));
+    p.scope.addDomainOf(moved);
+    EXPECT_EQ(p.scope.domains(), (QStringList{QStringLiteral("h"), QStringLiteral("www.h")}));
+
+    const std::pair<const char *, bool> cases[] = {
+        {"http://h:8080/any/page", true},  {"HTTP://H:8080/", true},    {"https://www.h/x", true},
+        {"https://www.h:443/x", true},     {"http://h/", false},        {"https://h:8080/", false},
+        {"http://www.h/", false},          {"http://evil.h:8080/", false}, {"file:///etc/passwd", false},
+    };
+    for (const auto &[url, own] : cases) {
+        SCOPED_TRACE(url);
+        const QUrl address(QString::fromLatin1(url));
+        EXPECT_EQ(p.scope.isSiteOwnOrigin(address), own);
+        EXPECT_EQ(p.scope.credentialOriginFor(address).isEmpty(), !own);
+    }
+}
+
+TEST_F(ScopeRulesTest, NewLinksThatAreNotRequestedEndWithTheirReason)
+{
+    const QString notChecked = hsHalvorn(QStringLiteral("Not checked"));
+    const QString disallowed = hsHalvorn(QStringLiteral("Disallowed by robots.txt"));
+    struct Case {
+        const char *link;
+        bool byRobots;       // the robots.txt control
+        bool readsLocalFiles;
+        QString status;      // "" when the link is to be requested
+        bool blacklisted;
+    } cases[] = {
+        {"http://h/page", false, false, QString(), false},
+        {"http://h/private/page", false, false, notChecked, true},  // check blacklist
+        {"http://h/cgi/run", true, false, disallowed, true},        // robots.txt
+        {"http://h/cgi/run", false, false, QString(), false},       // robots.txt not observed
+        {"ftp://h/file", false, false, notChecked, false},
+        {"FTP://h/file", true, false, QString(), false},            // with robots.txt observed, ftp is fetched
+        {"file:///etc/hosts", false, false, notChecked, false},
+        {"file:///site/page.html", false, true, QString(), false},  // a local crawl reads its files
+        {"http://h/private/cgi/x", true, false, disallowed, true},  // both: the last reason shows
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link);
+        PlainScope p;
+        p.scope.setLists(QStringList{QStringLiteral("private")}, std::nullopt, {});
+        p.scope.setRobotsBlacklist(QStringList{QStringLiteral("/cgi/")});
+        p.controls.setValue(CrawlControl::blacklistByRobotsTxtCheckBox, c.byRobots ? 1 : 0);
+        const auto link = p.record(QString::fromLatin1(c.link));
+        EXPECT_EQ(p.scope.refuseNewLink(link, QString::fromLatin1(c.link), c.readsLocalFiles), !c.status.isEmpty());
+        EXPECT_EQ(link->getStatus(), c.status);
+        EXPECT_EQ(link->isBlacklisted(), c.blacklisted);
+    }
+}
+
+TEST_F(ScopeRulesTest, FollowListsDecideWhichPagesAreLeftUnfollowed)
+{
+    struct Case {
+        const char *page;
+        std::optional<QStringList> blacklist;
+        QStringList whitelist;
+        bool start;
+        bool blacklisted;
+    } cases[] = {
+        {"http://h/a", std::nullopt, {}, false, false},
+        {"http://h/tmp/a", QStringList{u"tmp"_qs}, {}, false, true},
+        {"http://h/tmp/", QStringList{u"tmp"_qs}, {}, true, true},  // the blacklist holds for the start too
+        {"http://h/blog/a", std::nullopt, {u"/blog"_qs}, false, false},
+        {"http://h/shop/a", std::nullopt, {u"/blog"_qs}, false, true},
+        {"http://h/", std::nullopt, {u"/blog"_qs}, true, false},  // the start is followed outside the whitelist
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        PlainScope p;
+        p.scope.setLists(std::nullopt, c.blacklist, c.whitelist);
+        const auto page = p.record(QString::fromLatin1(c.page));
+        page->setIsStartingPoint(c.start);
+        EXPECT_EQ(p.scope.blacklistPage(page), c.blacklisted);
+        EXPECT_EQ(page->isBlacklisted(), c.blacklisted);
+    }
+}
+
+TEST_F(ScopeRulesTest, RobotsSlashShutsOnlyTheSitesOwnHosts)
+{
+    struct Case {
+        QStringList disallowed;
+        const char *url;
+        bool refused;
+    } cases[] = {
+        {{u"/"_qs}, "http://h/anything", true},
+        {{u"/"_qs}, "http://other/anything", false},
+        {{u"/"_qs, u"/x/"_qs}, "http://other/x/y", true},  // other terms still match by text
+        {{u"/x/"_qs}, "http://h/y", false},
+        {{}, "http://h/anything", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        PlainScope p;
+        p.scope.domains() = {QStringLiteral("h")};
+        p.scope.setRobotsBlacklist(c.disallowed);
+        EXPECT_EQ(p.scope.robotsDisallows(QString::fromLatin1(c.url)), c.refused);
+    }
+    PlainScope none;
+    EXPECT_FALSE(none.scope.robotsDisallows(QStringLiteral("http://h/")));  // no robots.txt read
 }
 
 } // namespace
