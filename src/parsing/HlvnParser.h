@@ -155,7 +155,8 @@ public:
     // The candidate URLs of a srcset value, first occurrences only.
     static QStringList splitSrcsFromSrcset(const QString &srcset);
 
-    // Tests: with the fast path off every byte of the body pass takes every step; results must not differ.
+    // Tests: with the fast path off the page is read by the byte-by-byte reference scanner
+    // (HtmlByteScanner) instead of HtmlScanner; results must not differ.
     static void setFastPathForTesting(bool enabled);
 
 protected:
@@ -205,10 +206,10 @@ protected:
     qint32 m_subCursor = 0;
 
 private:
-    struct PassState;
+    // The HTML pass is theirs: they fill the page facts and link records above.
+    friend class HtmlByteScanner;
+    friend class HtmlScanner;
     void bigKahunaPass();
-    void headPass(PassState &s);
-    void bodyPass(PassState &s);
 
     // Reads "trimWhitespace" at the first link and tells the records.
     bool trimsLinkUrls();
