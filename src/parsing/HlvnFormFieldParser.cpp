@@ -4,6 +4,7 @@
 #include "HttpTransport.h"
 #include "Log.h"
 #include "UserDefaults.h"
+#include "ValueBuffer.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -14,26 +15,6 @@ namespace {
 
 // The platform's synchronous fetch follows redirects on its own; this is its usual limit.
 constexpr int kMaxRedirects = 16;
-
-// A value buffer: 1000 bytes, of which at most 998 are kept.
-struct ValueBuffer {
-    char bytes[1000];
-    qint32 count = 0;
-    bool cut = false;  // bytes were offered beyond the limit
-
-    void append(unsigned char byte)
-    {
-        if (count < 998)
-            bytes[count++] = char(byte);
-        else
-            cut = true;
-    }
-    void clear()
-    {
-        count = 0;
-        cut = false;
-    }
-};
 
 bool isScannerWhitespace(unsigned char b)
 {
@@ -324,16 +305,6 @@ void HlvnFormFieldParser::bigKahunaPass()
     Attribute nameAttribute("name", false);
     Attribute valueAttribute("value", false);
 
-    // A value's first byte: an opening quote is remembered, any other byte belongs to the value and the
-    // value then ends at a space.
-    auto startValue = [&quote](unsigned char b, ValueBuffer &buffer) {
-        if (b == '"' || b == '\'') {
-            quote = b;
-        } else {
-            quote = ' ';
-            buffer.append(b);
-        }
-    };
     auto text = [this](ValueBuffer &buffer) {
         return HlvnParser::unescapedStringFromBuffer(buffer.bytes, buffer.count, false, m_useEncoding, buffer.cut);
     };
@@ -383,60 +354,48 @@ void HlvnFormFieldParser::bigKahunaPass()
             inInputTag = hidden = readingName = readingValue = false;
         }
 
-        if (readingAction && inFormTag) {
-            if (int(b) == quote || b == '>') {
-                if (action->count > 0) {
-                    m_formAction = text(*action);
-                    if (hsLogEnabled(2))
-                        hsLog(2, QStringLiteral("buffer is %1 bytes long, string is %2").arg(action->count).arg(*m_formAction));
-                }
-                action->clear();
-                quote = -1;
-                inFormTag = readingAction = false;
-                actionAttribute.reset();
-            } else {
-                action->append(b);
+        if (readingAction && inFormTag && action->ends(b, quote)) {
+            if (action->count > 0) {
+                m_formAction = text(*action);
+                if (hsLogEnabled(2))
+                    hsLog(2, QStringLiteral("buffer is %1 bytes long, string is %2").arg(action->count).arg(*m_formAction));
             }
+            action->clear();
+            quote = -1;
+            inFormTag = readingAction = false;
+            actionAttribute.reset();
         }
 
-        if (readingValue) {
-            if (int(b) == quote || b == '>') {
-                addValueToCollection(text(*value));
-                value->clear();
-                quote = -1;
-                readingValue = false;
-            } else {
-                value->append(b);
-            }
+        if (readingValue && value->ends(b, quote)) {
+            addValueToCollection(text(*value));
+            value->clear();
+            quote = -1;
+            readingValue = false;
         }
 
-        if (readingName) {
-            if (int(b) == quote || b == '>') {
-                addNameToCollection(text(*name));
-                name->clear();
-                quote = -1;
-                readingName = false;
-            } else {
-                name->append(b);
-            }
+        if (readingName && name->ends(b, quote)) {
+            addNameToCollection(text(*name));
+            name->clear();
+            quote = -1;
+            readingName = false;
         }
 
         if (inInputTag && hiddenWord.offer(b))
             hidden = true;
         if (inInputTag && !readingName && nameAttribute.offer(b)) {
             readingName = true;
-            startValue(b, *name);
+            quote = name->open(b);
         }
         if (inInputTag && !readingValue && valueAttribute.offer(b)) {
             readingValue = true;
-            startValue(b, *value);
+            quote = value->open(b);
         }
         if (inputTag.offer(b))
             inInputTag = true;
         // While the action is being read, its own bytes ("?action=login") must not start it again.
         if (inFormTag && !readingAction && actionAttribute.offer(b)) {
             readingAction = true;
-            startValue(b, *action);
+            quote = action->open(b);
         }
         if (formTag.offer(b))
             inFormTag = true;
