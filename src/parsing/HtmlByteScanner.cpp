@@ -30,14 +30,16 @@ void HtmlByteScanner::scan()
     finishBody(s, textBuffer);
 }
 
-void HtmlByteScanner::readBodySettings()
+HtmlByteScanner::BodySettings HtmlByteScanner::readBodySettings()
 {
     UserDefaults &defaults = UserDefaults::standard();
-    m_body.consolidate = defaults.boolForKey(QStringLiteral("parserContentConsolidateWhitespace"));
-    m_body.includeAlt = defaults.boolForKey(QStringLiteral("parserContentIncludeAltText"));
-    m_body.ignoreNav = defaults.boolForKey(QStringLiteral("parserContentIgnoreNav"));
-    m_body.ignoreHeader = defaults.boolForKey(QStringLiteral("parserContentIgnoreHeader"));
-    m_body.ignoring = m_body.ignoreNav || m_body.ignoreHeader;
-    m_body.headingLevelMax = defaults.integerForKey(QStringLiteral("headingLevelMax"));
-    m_body.logAltOverflow = hsLogEnabled(1);
+    BodySettings b;
+    b.consolidate = defaults.boolForKey(QStringLiteral("parserContentConsolidateWhitespace"));
+    b.includeAlt = defaults.boolForKey(QStringLiteral("parserContentIncludeAltText"));
+    b.ignoreNav = defaults.boolForKey(QStringLiteral("parserContentIgnoreNav"));
+    b.ignoreHeader = defaults.boolForKey(QStringLiteral("parserContentIgnoreHeader"));
+    b.ignoring = b.ignoreNav || b.ignoreHeader;
+    b.headingLevelMax = defaults.integerForKey(QStringLiteral("headingLevelMax"));
+    b.logAltOverflow = hsLogEnabled(1);
+    return b;
 }

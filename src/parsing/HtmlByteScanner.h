@@ -104,7 +104,7 @@ protected:
     void finishHead(const HeadState &h);
     // Body pass. The text buffer is sized for the whole page.
     BodyState startBody(const HeadState &h, QByteArray &textBuffer);
-    void readBodySettings();
+    static BodySettings readBodySettings();  // static: the scanner's address stays in the pass
     // One byte through every step; answers whether the element recognisers looked at it.
     bool bodyStep(BodyState &s);
     // Whether an element recogniser is under way after a byte they looked at.
@@ -195,7 +195,7 @@ HS_STEP void HtmlByteScanner::finishHead(const HeadState &h)
 
 HS_STEP HtmlByteScanner::BodyState HtmlByteScanner::startBody(const HeadState &h, QByteArray &textBuffer)
 {
-    readBodySettings();
+    m_body = readBodySettings();
     BodyState s;
     static_cast<Shared &>(s) = h;
     s.headEndedNormally = h.headEnded || h.bodyStarted;

@@ -145,56 +145,63 @@ struct ElementRecognisers {
             done |= recognise(st, c, "<style");
         if (se)
             done |= recognise(se, c, "</script", 1u << 1);
-        if (k.open) {
-            if (an) {
-                if (an == 1) {
-                    if (matches(c, 'a'))
-                        an = 2;
-                    else if (!isScannerSpace(c))
-                        an = 0;
-                } else {
-                    done |= isScannerSpace(c) || matches(c, 'r');
-                    an = 0;
-                }
-            }
-            if (im && k.checkImages)
-                done |= recognise(im, c, "<img", 1u << 1);
-            if (k.ignoreNav) {
-                if (no)
-                    done |= sectionRec(no, c, "nav", 3);
-                if (nc)
-                    done |= sectionRec(nc, c, "/nav", 4);
-            }
-            if (k.ignoreHeader) {
-                if (ho)
-                    done |= sectionRec(ho, c, "header", 6);
-                if (hc)
-                    done |= sectionRec(hc, c, "/header", 7);
-                if (fo)
-                    done |= sectionRec(fo, c, "footer", 6);
-                if (fc)
-                    done |= sectionRec(fc, c, "/footer", 7);
-            }
-            if (lt && k.headEndedNormally)
-                done |= recognise(lt, c, "<link", 1u << 1);
-            if (ca)
-                done |= recognise(ca, c, "</a", (1u << 1) | (1u << 2));
-            if (fr)
-                done |= recognise(fr, c, "<frame", 1u << 1);
-            if (fm)
-                done |= recognise(fm, c, "<form", 1u << 1);
-            if (k.seoOn) {
-                if (hO)
-                    done |= recognise(hO, c, "<h", 1u << 1);
-                if (hC)
-                    done |= recognise(hC, c, "</h", (1u << 1) | (1u << 2));
-            }
-        }
+        if (k.open)
+            done |= stepOutsideScripts(c, k);
         // A recogniser that fails on '<' would ignore it afterwards: leave that to the full path.
         if (done || c == '<')
             return Stop;
         const int alive = cs | ss | st | se | an | im | no | nc | ho | hc | fo | fc | lt | ca | fr | fm | hO | hC;
         return alive ? Alive : Idle;
+    }
+
+    // The recognisers that run only outside scripts, styles and comments; true when one completes.
+    bool stepOutsideScripts(unsigned char c, const Settings &k)
+    {
+        bool done = false;
+        if (an) {
+            if (an == 1) {
+                if (matches(c, 'a'))
+                    an = 2;
+                else if (!isScannerSpace(c))
+                    an = 0;
+            } else {
+                done |= isScannerSpace(c) || matches(c, 'r');
+                an = 0;
+            }
+        }
+        if (im && k.checkImages)
+            done |= recognise(im, c, "<img", 1u << 1);
+        if (k.ignoreNav) {
+            if (no)
+                done |= sectionRec(no, c, "nav", 3);
+            if (nc)
+                done |= sectionRec(nc, c, "/nav", 4);
+        }
+        if (k.ignoreHeader) {
+            if (ho)
+                done |= sectionRec(ho, c, "header", 6);
+            if (hc)
+                done |= sectionRec(hc, c, "/header", 7);
+            if (fo)
+                done |= sectionRec(fo, c, "footer", 6);
+            if (fc)
+                done |= sectionRec(fc, c, "/footer", 7);
+        }
+        if (lt && k.headEndedNormally)
+            done |= recognise(lt, c, "<link", 1u << 1);
+        if (ca)
+            done |= recognise(ca, c, "</a", (1u << 1) | (1u << 2));
+        if (fr)
+            done |= recognise(fr, c, "<frame", 1u << 1);
+        if (fm)
+            done |= recognise(fm, c, "<form", 1u << 1);
+        if (k.seoOn) {
+            if (hO)
+                done |= recognise(hO, c, "<h", 1u << 1);
+            if (hC)
+                done |= recognise(hC, c, "</h", (1u << 1) | (1u << 2));
+        }
+        return done;
     }
 
     // True when the recognisers all fall back to idle over the bytes ahead, completing nothing.
@@ -493,6 +500,8 @@ struct HtmlScanner::Fast {
     const unsigned char *matters = nullptr;  // the byte classes while the fast path runs, else null
     ValueBuffer *valueTarget = nullptr;      // the one value being read, when the fast path may copy it
     qint64 spaceRunEnd = -1;                 // a whitespace run in a tag known to change nothing
+    // The element recognisers' settings for the page (open: as outside scripts, styles and comments),
+    // and the automaton for the open ones.
     ElementRecognisers::Settings elementSettings;
     ElementRecognisers::Settings openElementSettings;
     const TagOpenAutomaton *tagOpen;
@@ -501,6 +510,14 @@ struct HtmlScanner::Fast {
 HtmlScanner::HtmlScanner(HlvnParser &page, Buffers &buffers) : HtmlByteScanner(page, buffers) {}
 
 void HtmlScanner::scan()
+{
+    // On a copy of its own: an object whose address never leaves this function keeps the page's
+    // pointer, length and settings in registers across the calls that add records.
+    HtmlScanner local(*this);
+    local.run();
+}
+
+HS_FAST void HtmlScanner::run()
 {
     HeadState h = startHead();
     while (!h.headEnded && !h.bodyStarted) {
@@ -513,11 +530,13 @@ void HtmlScanner::scan()
 
     QByteArray textBuffer;
     BodyState s = startBody(h, textBuffer);
-    Fast f;
-    f.elementSettings = {false, m_checkImages, m_body.ignoreNav, m_body.ignoreHeader, s.headEndedNormally, m_seoOn};
-    f.openElementSettings = f.elementSettings;
-    f.openElementSettings.open = true;
-    f.tagOpen = &TagOpenAutomaton::forSettings(f.openElementSettings);
+    // Set up by value: the fast path's state must not have its address taken, so that it stays in
+    // registers.
+    const ElementRecognisers::Settings settings{false,           m_checkImages, m_body.ignoreNav, m_body.ignoreHeader,
+                                               s.headEndedNormally, m_seoOn};
+    ElementRecognisers::Settings open = settings;
+    open.open = true;
+    Fast f{nullptr, nullptr, -1, settings, open, &TagOpenAutomaton::forSettings(open)};
     runBody(s, f);
     finishBody(s, textBuffer);
 }

@@ -20,6 +20,8 @@ public:
 private:
     struct Fast;  // the fast path's own state, next to BodyState
 
+    void run();
+
     // Head pass: skips the bytes no idle recogniser can take.
     void skipQuietHeadBytes(HeadState &h) const;
 
