@@ -16,10 +16,9 @@
 #include <cstring>
 #include <memory>
 #include <emmintrin.h>
-#include <mutex>
-#include <vector>
 
-using namespace htmlscan;
+using htmlscan::kValueBufferSize;
+using htmlscan::kValueLimit;
 
 namespace {
 

@@ -21,8 +21,9 @@ class PageTextChecks;
 // The page parser. It reads the raw bytes of one page in a single forward pass (no decoding first, no
 // document tree): small per-keyword recogniser states find tags and attributes, fixed 1000-byte value
 // buffers keep at most 998 bytes of each value, and a value becomes text only when it is complete.
-// All the work happens when the parser is made; afterwards the caller reads page facts through the
-// getters and walks the links with getNextHref / getLinkText / lastLinkWasNofollow.
+// All the work happens when the parser is made (the HTML pass is HtmlScanner's); afterwards the caller
+// reads page facts through the getters and walks the links with getNextHref / getLinkText /
+// lastLinkWasNofollow.
 //
 // The same object reads site list files: built with plainTextMode on it runs no HTML pass and
 // getNextHref answers the tokens of a plain URL list, or after setXMLMode the <loc> values of a sitemap.
