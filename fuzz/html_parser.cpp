@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the page parser with settings chosen by the first byte. Whatever the bytes,
-// the parse ends, every link can be walked, no value outgrows its buffer, and the body pass's fast
-// path gives exactly what the byte-by-byte path gives.
+// the parse ends, every link can be walked, no value outgrows its buffer, and the fast scanner gives
+// exactly what the byte-by-byte reference scanner gives.
 #include "HlvnParser.h"
+#include "ParseSnapshot.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -14,24 +15,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     UserDefaults::standard().useVolatileStore();
     return 0;
 }
-
-namespace {
-
-QString snapshot(const HlvnParser &p)
-{
-    QStringList out;
-    out << p.getTitle().value_or("<nil>") << p.getDescription() << p.getKeywords() << p.getCanonical()
-        << p.getBaseHref().value_or("<nil>") << QString::number(p.getHeadContainsNoindex())
-        << QString::number(p.getHeadContainsNofollow()) << QString::number(p.getWordCount())
-        << p.getTextContent() << QString::fromLatin1(p.getTextContentAsData().value_or("<nil>").toHex())
-        << p.getHeadings().value_or(QStringList{"<nil>"}).join(u'|');
-    for (const auto &r : p.getCollection())
-        out << r.urlArray.join(u' ') + u'|' + r.linkText.value_or("<nil>") + u'|' + r.altText.value_or("<nil>") +
-                   u'|' + QString::number(r.nofollow);
-    return out.join(u'\n');
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -58,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (!p)
         return 0;
-    if (snapshot(*p) != snapshot(*reference))
+    if (parsingtest::parseSnapshot(p.get()) != parsingtest::parseSnapshot(reference.get()))
         std::abort();
     if (p->getTitle() && p->getTitle()->size() > 998)
         std::abort();

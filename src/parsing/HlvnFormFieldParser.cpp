@@ -4,6 +4,7 @@
 #include "HttpTransport.h"
 #include "Log.h"
 #include "UserDefaults.h"
+#include "ValueBuffer.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -14,26 +15,6 @@ namespace {
 
 // The platform's synchronous fetch follows redirects on its own; this is its usual limit.
 constexpr int kMaxRedirects = 16;
-
-// A value buffer: 1000 bytes, of which at most 998 are kept.
-struct ValueBuffer {
-    char bytes[1000];
-    qint32 count = 0;
-    bool cut = false;  // bytes were offered beyond the limit
-
-    void append(unsigned char byte)
-    {
-        if (count < 998)
-            bytes[count++] = char(byte);
-        else
-            cut = true;
-    }
-    void clear()
-    {
-        count = 0;
-        cut = false;
-    }
-};
 
 bool isScannerWhitespace(unsigned char b)
 {
@@ -303,51 +284,48 @@ void HlvnFormFieldParser::underlineData()
 // ---------------------------------------------------------------------------------------------------
 // The form pass
 
-void HlvnFormFieldParser::bigKahunaPass()
-{
+// The pass's state. For each byte outside comments its steps run in the order of the members below.
+struct HlvnFormFieldParser::FormPass {
+    explicit FormPass(HlvnFormFieldParser &parser) : p(parser) {}
+
+    HlvnFormFieldParser &p;
     // Heap buffers, allocated once for the pass.
-    const std::unique_ptr<ValueBuffer> action(new ValueBuffer);
-    const std::unique_ptr<ValueBuffer> name(new ValueBuffer);
-    const std::unique_ptr<ValueBuffer> value(new ValueBuffer);
+    const std::unique_ptr<ValueBuffer> action{new ValueBuffer};
+    const std::unique_ptr<ValueBuffer> name{new ValueBuffer};
+    const std::unique_ptr<ValueBuffer> value{new ValueBuffer};
 
     // The remembered quote byte; -1 when cleared, so that no byte (NUL included) matches it.
     int quote = -1;
     bool inComment = false, inInputTag = false, hidden = false, readingName = false, readingValue = false;
     bool inFormTag = false, readingAction = false;
 
-    Keyword commentStart("<!--");
+    Keyword commentStart{"<!--"};
     CommentEnd commentEnd;
-    Keyword inputTag("<input");
+    Keyword inputTag{"<input"};
     FormTag formTag;
-    Attribute actionAttribute("action", true);
-    Keyword hiddenWord("hidden");
-    Attribute nameAttribute("name", false);
-    Attribute valueAttribute("value", false);
+    Attribute actionAttribute{"action", true};
+    Keyword hiddenWord{"hidden"};
+    Attribute nameAttribute{"name", false};
+    Attribute valueAttribute{"value", false};
 
-    // A value's first byte: an opening quote is remembered, any other byte belongs to the value and the
-    // value then ends at a space.
-    auto startValue = [&quote](unsigned char b, ValueBuffer &buffer) {
-        if (b == '"' || b == '\'') {
-            quote = b;
-        } else {
-            quote = ' ';
-            buffer.append(b);
-        }
-    };
-    auto text = [this](ValueBuffer &buffer) {
-        return HlvnParser::unescapedStringFromBuffer(buffer.bytes, buffer.count, false, m_useEncoding, buffer.cut);
-    };
+    QString text(const ValueBuffer &buffer) const
+    {
+        return HlvnParser::unescapedStringFromBuffer(buffer.bytes, buffer.count, false, p.m_useEncoding, buffer.cut);
+    }
 
-    while (getNextByte()) {
-        const unsigned char b = m_aBuffer;
-
+    // True for the bytes of a comment, which take no other step.
+    bool skipsComment(unsigned char b)
+    {
         if (inComment && commentEnd.offer(b))
             inComment = false;
         if (commentStart.offer(b))
             inComment = true;
-        if (inComment)
-            continue;
+        return inComment;
+    }
 
+    // A '<' leaves a form tag; a '>' ends an input tag, whose record is then complete.
+    void tagEdges(unsigned char b)
+    {
         if (b == '<' && inFormTag) {
             inFormTag = false;
             // An action still open when its tag is left behind is dropped, and nothing half-recognised
@@ -359,86 +337,95 @@ void HlvnFormFieldParser::bigKahunaPass()
             }
             actionAttribute.reset();
         }
-
-        if (b == '>') {
-            if (inInputTag) {
-                if (readingName) {
-                    addNameToCollection(text(*name));
-                    name->clear();
-                    quote = -1;
-                }
-                if (readingValue) {
-                    addValueToCollection(text(*value));
-                    value->clear();
-                    quote = -1;
-                }
-                if (hidden)
-                    addHiddenToCollection();
-                underlineData();
-                // An attribute word left waiting at the end of the tag does not reach into the next one.
-                hiddenWord.reset();
-                nameAttribute.reset();
-                valueAttribute.reset();
-            }
-            inInputTag = hidden = readingName = readingValue = false;
+        if (b != '>')
+            return;
+        if (inInputTag) {
+            if (readingName)
+                takeName();
+            if (readingValue)
+                takeValue();
+            if (hidden)
+                p.addHiddenToCollection();
+            p.underlineData();
+            // An attribute word left waiting at the end of the tag does not reach into the next one.
+            hiddenWord.reset();
+            nameAttribute.reset();
+            valueAttribute.reset();
         }
+        inInputTag = hidden = readingName = readingValue = false;
+    }
 
-        if (readingAction && inFormTag) {
-            if (int(b) == quote || b == '>') {
-                if (action->count > 0) {
-                    m_formAction = text(*action);
-                    if (hsLogEnabled(2))
-                        hsLog(2, QStringLiteral("buffer is %1 bytes long, string is %2").arg(action->count).arg(*m_formAction));
-                }
-                action->clear();
-                quote = -1;
-                inFormTag = readingAction = false;
-                actionAttribute.reset();
-            } else {
-                action->append(b);
+    void takeName()
+    {
+        p.addNameToCollection(text(*name));
+        name->clear();
+        quote = -1;
+    }
+    void takeValue()
+    {
+        p.addValueToCollection(text(*value));
+        value->clear();
+        quote = -1;
+    }
+
+    // The values being read: a form's action, an input's value and name.
+    void values(unsigned char b)
+    {
+        if (readingAction && inFormTag && action->ends(b, quote)) {
+            if (action->count > 0) {
+                p.m_formAction = text(*action);
+                if (hsLogEnabled(2))
+                    hsLog(2, QStringLiteral("buffer is %1 bytes long, string is %2").arg(action->count).arg(*p.m_formAction));
             }
+            action->clear();
+            quote = -1;
+            inFormTag = readingAction = false;
+            actionAttribute.reset();
         }
-
-        if (readingValue) {
-            if (int(b) == quote || b == '>') {
-                addValueToCollection(text(*value));
-                value->clear();
-                quote = -1;
-                readingValue = false;
-            } else {
-                value->append(b);
-            }
+        if (readingValue && value->ends(b, quote)) {
+            takeValue();
+            readingValue = false;
         }
-
-        if (readingName) {
-            if (int(b) == quote || b == '>') {
-                addNameToCollection(text(*name));
-                name->clear();
-                quote = -1;
-                readingName = false;
-            } else {
-                name->append(b);
-            }
+        if (readingName && name->ends(b, quote)) {
+            takeName();
+            readingName = false;
         }
+    }
 
+    // The attributes and tags that start something.
+    void attributes(unsigned char b)
+    {
         if (inInputTag && hiddenWord.offer(b))
             hidden = true;
         if (inInputTag && !readingName && nameAttribute.offer(b)) {
             readingName = true;
-            startValue(b, *name);
+            quote = name->open(b);
         }
         if (inInputTag && !readingValue && valueAttribute.offer(b)) {
             readingValue = true;
-            startValue(b, *value);
+            quote = value->open(b);
         }
         if (inputTag.offer(b))
             inInputTag = true;
         // While the action is being read, its own bytes ("?action=login") must not start it again.
         if (inFormTag && !readingAction && actionAttribute.offer(b)) {
             readingAction = true;
-            startValue(b, *action);
+            quote = action->open(b);
         }
         if (formTag.offer(b))
             inFormTag = true;
+    }
+};
+
+void HlvnFormFieldParser::bigKahunaPass()
+{
+    FormPass pass(*this);
+    while (getNextByte()) {
+        const unsigned char b = m_aBuffer;
+        if (pass.skipsComment(b))
+            continue;
+        pass.tagEdges(b);
+        pass.values(b);
+        pass.attributes(b);
     }
 }

@@ -57,6 +57,7 @@ public:
 private:
     HlvnFormFieldParser() = default;
 
+    struct FormPass;
     bool getNextByte();
     void bigKahunaPass();
     void addNameToCollection(const QString &name);

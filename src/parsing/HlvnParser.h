@@ -21,8 +21,9 @@ class PageTextChecks;
 // The page parser. It reads the raw bytes of one page in a single forward pass (no decoding first, no
 // document tree): small per-keyword recogniser states find tags and attributes, fixed 1000-byte value
 // buffers keep at most 998 bytes of each value, and a value becomes text only when it is complete.
-// All the work happens when the parser is made; afterwards the caller reads page facts through the
-// getters and walks the links with getNextHref / getLinkText / lastLinkWasNofollow.
+// All the work happens when the parser is made (the HTML pass is HtmlScanner's); afterwards the caller
+// reads page facts through the getters and walks the links with getNextHref / getLinkText /
+// lastLinkWasNofollow.
 //
 // The same object reads site list files: built with plainTextMode on it runs no HTML pass and
 // getNextHref answers the tokens of a plain URL list, or after setXMLMode the <loc> values of a sitemap.
@@ -155,7 +156,8 @@ public:
     // The candidate URLs of a srcset value, first occurrences only.
     static QStringList splitSrcsFromSrcset(const QString &srcset);
 
-    // Tests: with the fast path off every byte of the body pass takes every step; results must not differ.
+    // Tests: with the fast path off the page is read by the byte-by-byte reference scanner
+    // (HtmlByteScanner) instead of HtmlScanner; results must not differ.
     static void setFastPathForTesting(bool enabled);
 
 protected:
@@ -205,10 +207,10 @@ protected:
     qint32 m_subCursor = 0;
 
 private:
-    struct PassState;
+    // The HTML pass is theirs: they fill the page facts and link records above.
+    friend class HtmlByteScanner;
+    friend class HtmlScanner;
     void bigKahunaPass();
-    void headPass(PassState &s);
-    void bodyPass(PassState &s);
 
     // Reads "trimWhitespace" at the first link and tells the records.
     bool trimsLinkUrls();

@@ -1,29 +1,18 @@
 // The body pass skips tag edges, anchors, slashes, whitespace runs and the first letters of "alt" and
 // "nofollow" by looking at the bytes ahead. Each case below sits on one border of such a look-ahead;
 // the fast path must give what the byte-by-byte path gives, and the expected facts pin the behaviour.
+#include "CaseName.h"
 #include "HlvnParser.h"
+#include "ParseSnapshot.h"
 #include "ParsingTestSupport.h"
 
 #include <gtest/gtest.h>
 
+using parsingtest::parseWithBothScanners;
+using parsingtest::ScannerSnapshots;
 using parsingtest::ScopedDefaults;
 
 namespace {
-
-QString snapshot(const QByteArray &page, bool seo, bool images)
-{
-    auto p = HlvnParser::initWithData(page, seo, false, images, HsEncoding::UTF8, false);
-    if (!p)
-        return QStringLiteral("<none>");
-    QStringList out;
-    out << QString::number(p->getWordCount()) << p->getTextContent()
-        << QString::fromLatin1(p->getTextContentAsData().value_or("<nil>").toHex())
-        << p->getHeadings().value_or(QStringList{"<nil>"}).join(u'|');
-    for (const auto &r : p->getCollection())
-        out << r.urlArray.join(u' ') + u'|' + r.linkText.value_or("<nil>") + u'|' + r.altText.value_or("<nil>") +
-                   u'|' + QString::number(r.nofollow);
-    return out.join(u'\n');
-}
 
 struct Case {
     const char *name;
@@ -34,6 +23,12 @@ struct Case {
     int nofollowRecords;      // records marked nofollow
 };
 
+// gtest prints the case by its description rather than as raw bytes.
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class FastPathLookahead : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FastPathLookahead, SameAsByteByByteAndExpectedRecords)
@@ -42,11 +37,8 @@ TEST_P(FastPathLookahead, SameAsByteByByteAndExpectedRecords)
     ScopedDefaults defaults{{"parserContentIncludeAltText", true}, {"headingLevelMax", 4}};
     for (int settings = 0; settings < 4; ++settings) {
         const bool seo = settings & 1, images = settings & 2;
-        HlvnParser::setFastPathForTesting(false);
-        const QString slow = snapshot(c.page, seo, images);
-        HlvnParser::setFastPathForTesting(true);
-        const QString fast = snapshot(c.page, seo, images);
-        ASSERT_EQ(fast, slow) << c.name << " seo=" << seo << " images=" << images;
+        const ScannerSnapshots both = parseWithBothScanners(c.page, seo, images);
+        ASSERT_EQ(both.fast, both.reference) << c.name << " seo=" << seo << " images=" << images;
     }
     auto p = HlvnParser::initWithData(c.page, true, false, false, HsEncoding::UTF8, false);
     ASSERT_TRUE(p) << c.name;
@@ -95,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"link text with spaces then a tag", "<a href=v>x  y  <b>z</b></a>", 1, "v", "x  y  z", 0},
         Case{"anchor at the very end", "<a href=\"e\">end <", 0, "", "", 0},
         // The head pass reads the whole page and leaves a comment open: the body pass starts inside it.
-        Case{"comment left open by the head pass", QByteArray("\x07<>\n<script><!--<ahref", 23), 0, "", "", 0}));
+        Case{"comment left open by the head pass", QByteArray("\x07<>\n<script><!--<ahref", 23), 0, "", "", 0}),
+    [](const ::testing::TestParamInfo<Case> &info) { return parsingtest::caseName(info.param.name); });
 
 }  // namespace

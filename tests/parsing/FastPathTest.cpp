@@ -1,4 +1,5 @@
 #include "HlvnParser.h"
+#include "ParseSnapshot.h"
 #include "ParsingTestSupport.h"
 
 #include <QDir>
@@ -7,37 +8,17 @@
 #include <gtest/gtest.h>
 
 using parsingtest::fixture;
+using parsingtest::parseWithBothScanners;
+using parsingtest::ScannerSnapshots;
 using parsingtest::ScopedDefaults;
 
 namespace {
 
-// Everything a parse yields, as one comparable text.
-QString snapshot(const QByteArray &page, bool images)
-{
-    auto p = HlvnParser::initWithData(page, true, false, images, HsEncoding::UTF8, false);
-    if (!p)
-        return QStringLiteral("<none>");
-    QStringList out;
-    out << p->getTitle().value_or("<nil>") << p->getDescription() << p->getKeywords() << p->getCanonical()
-        << p->getBaseHref().value_or("<nil>") << QString::number(p->getHeadContainsNoindex())
-        << QString::number(p->getHeadContainsNofollow()) << QString::number(p->getWordCount())
-        << p->getTextContent() << QString::fromLatin1(p->getTextContentAsData().value_or("<nil>").toHex())
-        << p->getHeadings().value_or(QStringList{"<nil>"}).join(u'|');
-    for (const auto &r : p->getCollection())
-        out << r.urlArray.join(u' ') + u'|' + r.linkText.value_or("<nil>") + u'|' + r.altText.value_or("<nil>") +
-                   u'|' + QString::number(r.nofollow);
-    return out.join(u'\n');
-}
-
 void expectSameBothWays(const QByteArray &page, const std::string &name)
 {
     for (bool images : {false, true}) {
-        HlvnParser::setFastPathForTesting(true);
-        const QString fast = snapshot(page, images);
-        HlvnParser::setFastPathForTesting(false);
-        const QString slow = snapshot(page, images);
-        HlvnParser::setFastPathForTesting(true);
-        ASSERT_EQ(fast, slow) << name << " images=" << images;
+        const ScannerSnapshots both = parseWithBothScanners(page, true, images);
+        ASSERT_EQ(both.fast, both.reference) << name << " images=" << images;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "HlvnFormFieldParser.h"
 #include "LoopbackServer.h"
 #include "ScopedDefaults.h"
@@ -40,6 +41,12 @@ struct FormCase {
     const char *records;  // as describe() writes them
 };
 
+// gtest prints the case by its description rather than as raw bytes.
+void PrintTo(const FormCase &c, std::ostream *os)
+{
+    *os << c.file;
+}
+
 class FormFixtures : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(FormFixtures, ReadsActionAndInputsInPageOrder)
@@ -76,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         // the declared charset decodes the bytes
         FormCase{"latin1.html", "/caf\xc3\xa9", "word=na\xc3\xafve[h]"},
         // an empty unquoted value at the end of a tag leaves the next tag alone
-        FormCase{"empty_value_then_input.html", "/in", "tok=-[h] | user=-"}));
+        FormCase{"empty_value_then_input.html", "/in", "tok=-[h] | user=-"}),
+    [](const ::testing::TestParamInfo<FormCase> &info) { return parsingtest::caseName(info.param.file); });
 
 struct MarkupCase {
     const char *what;
@@ -84,6 +92,12 @@ struct MarkupCase {
     const char *action;
     const char *records;
 };
+
+// gtest prints the case by its description rather than as raw bytes.
+void PrintTo(const MarkupCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class FormMarkup : public ::testing::TestWithParam<MarkupCase> {};
 
@@ -110,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"tab after unquoted value", "<input name=a\tvalue=b>", nullptr, "a\tvalue=b=b"},
         MarkupCase{"two < before input", "<<input name=n>", nullptr, ""},
         MarkupCase{"self-closing", "<input type=\"hidden\" name=\"k\" value=\"v\"/><input name=\"j\"/>", nullptr,
-                   "k=v[h] | j=-"}));
+                   "k=v[h] | j=-"}),
+    [](const ::testing::TestParamInfo<MarkupCase> &info) { return parsingtest::caseName(info.param.what); });
 
 TEST(HlvnFormFieldParser, EmptyDataGivesNoParser)
 {

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "HlvnPDFParser.h"
 
 #include <QFile>
@@ -39,6 +40,12 @@ struct PdfCase {
     QList<Link> links;
 };
 
+// gtest prints the case by its description rather than as raw bytes.
+void PrintTo(const PdfCase &c, std::ostream *os)
+{
+    *os << c.file;
+}
+
 class PdfFixtures : public ::testing::TestWithParam<PdfCase> {};
 
 TEST_P(PdfFixtures, ReadsUrlLinksWithTheirText)
@@ -67,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         PdfCase{"encrypted.pdf", {}},
         // cut off before its link annotations
         PdfCase{"truncated.pdf", {}},
-        PdfCase{"not_a_pdf.pdf", {}}));
+        PdfCase{"not_a_pdf.pdf", {}}),
+    [](const ::testing::TestParamInfo<PdfCase> &info) { return parsingtest::caseName(info.param.file); });
 
 TEST(HlvnPDFParser, NoDataGivesNoParserButEmptyDataGivesNoLinks)
 {
