@@ -88,6 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"anchor at the very end", "<a href=\"e\">end <", 0, "", "", 0},
         // The head pass reads the whole page and leaves a comment open: the body pass starts inside it.
         Case{"comment left open by the head pass", QByteArray("\x07<>\n<script><!--<ahref", 23), 0, "", "", 0}),
-    [](const ::testing::TestParamInfo<Case> &info) { return parsingtest::caseName(info.param.name); });
+    ByCaseName());
 
 }  // namespace

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"latin1.html", "/caf\xc3\xa9", "word=na\xc3\xafve[h]"},
         // an empty unquoted value at the end of a tag leaves the next tag alone
         FormCase{"empty_value_then_input.html", "/in", "tok=-[h] | user=-"}),
-    [](const ::testing::TestParamInfo<FormCase> &info) { return parsingtest::caseName(info.param.file); });
+    [](const ::testing::TestParamInfo<FormCase> &info) { return caseName(info.param.file); });
 
 struct MarkupCase {
     const char *what;
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"two < before input", "<<input name=n>", nullptr, ""},
         MarkupCase{"self-closing", "<input type=\"hidden\" name=\"k\" value=\"v\"/><input name=\"j\"/>", nullptr,
                    "k=v[h] | j=-"}),
-    [](const ::testing::TestParamInfo<MarkupCase> &info) { return parsingtest::caseName(info.param.what); });
+    [](const ::testing::TestParamInfo<MarkupCase> &info) { return caseName(info.param.what); });
 
 TEST(HlvnFormFieldParser, EmptyDataGivesNoParser)
 {

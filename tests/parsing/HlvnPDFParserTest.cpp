@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         // cut off before its link annotations
         PdfCase{"truncated.pdf", {}},
         PdfCase{"not_a_pdf.pdf", {}}),
-    [](const ::testing::TestParamInfo<PdfCase> &info) { return parsingtest::caseName(info.param.file); });
+    [](const ::testing::TestParamInfo<PdfCase> &info) { return caseName(info.param.file); });
 
 TEST(HlvnPDFParser, NoDataGivesNoParserButEmptyDataGivesNoLinks)
 {
