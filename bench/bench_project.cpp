@@ -74,10 +74,28 @@ BENCHMARK(BM_RecordsFromDictionaries)->Arg(100000)->Unit(benchmark::kMillisecond
 
 } // namespace
 
+// Files to compare between builds: `--write FILE` saves the benchmark's project; `--resave IN OUT`
+// opens IN and saves what it opened.
+int writeFiles(const QStringList &args)
+{
+    if (args.at(1) == QLatin1String("--write") && args.size() == 3) {
+        ProjectBench bench(50000);
+        return bench.app.saveProjectTo(args.at(2)) ? 0 : 1;
+    }
+    if (args.at(1) == QLatin1String("--resave") && args.size() == 4) {
+        HS_AppDelegate reader;
+        reader.applicationDidFinishLaunching();
+        return reader.openFile(args.at(2)) && reader.saveProjectTo(args.at(3)) ? 0 : 1;
+    }
+    return 2;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     UserDefaults::standard().useVolatileStore();
+    if (argc > 1 && QByteArray(argv[1]).startsWith("--") && !QByteArray(argv[1]).startsWith("--benchmark"))
+        return writeFiles(app.arguments());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

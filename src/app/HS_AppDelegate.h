@@ -2,6 +2,7 @@
 
 #include "MatchRecord.h"
 #include "MatchScore.h"
+#include "ProjectArchive.h"
 #include "SiteRelativeUrl.h"
 #include "SmartMatchEngine.h"
 #include "VaraZadorirUrlOwner.h"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 
-class KeyedArchiveReader;
 class QThread;
 class QUndoStack;
 class SiteCrawl;
@@ -233,12 +233,10 @@ private:
     friend class SmartMatchUndoCommand;
     void smartMatchUndoFromStack();
     void stopCrawls();
-    // The file's archive after every check; an unreadable file is reported to the user.
-    std::unique_ptr<KeyedArchiveReader> readProject(const QString &path);
-    void openProjectData(const KeyedArchiveReader &archive);
-    static std::optional<QString> validateProject(const KeyedArchiveReader &archive);
-    PageList createCollectionFromArchive(const KeyedArchiveReader &archive, quint64 list);
-    MatchList createMatchesFromArchive(const KeyedArchiveReader &archive, quint64 list) const;
+    // The file's contents after every check; an unreadable file is reported to the user. Matches
+    // of a file without a site's page list take the site's current pages when `keepCurrentPages`.
+    std::optional<ProjectArchive::Contents> readProject(const QString &path, bool keepCurrentPages);
+    void openProjectData(ProjectArchive::Contents contents);
 
     SiteState m_old;
     SiteState m_new;
