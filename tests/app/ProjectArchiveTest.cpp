@@ -1,9 +1,13 @@
 // Project files are written from the records and read into them without a value tree: what goes into
 // the file, and what comes back, must be what the value-tree forms give.
 #include "AppDelegateFixture.h"
+#include "CaseName.h"
 #include "KeyedArchive.h"
+#include "ProjectArchive.h"
 #include "VaraZadorirUrl.h"
 
+#include <QFileInfo>
+#include <QPointF>
 #include <QTemporaryDir>
 
 namespace {
@@ -110,6 +114,73 @@ TEST_F(ProjectArchiveTest, OpenedRecordsAreWhatTheTreeFormGives)
     EXPECT_EQ(matches.at(2)->otherKeys.keys(), (QStringList{"aaa", "zzz"}));
     EXPECT_EQ(matches.at(2)->verified, std::nullopt);   // "kept" is no flag
     EXPECT_EQ(matches.at(0)->to, openedNew.at(0));
+}
+
+// A file with matches but no page lists: its matches find their pages in the lists the caller
+// gives for the absent sites (a file opened over the current work), or nowhere (over a cleared one).
+struct AbsentListsCase {
+    const char *name;
+    bool givePages;
+    QStringList notes;
+};
+
+class ProjectArchiveAbsentLists : public ::testing::TestWithParam<AbsentListsCase> {};
+
+TEST_P(ProjectArchiveAbsentLists, MatchesFindTheirPagesInTheListsGiven)
+{
+    const auto oldPage = makePage("http://old.com/a", "A");
+    const auto newPage = makePage("http://new.com/b", "B");
+    auto match = std::make_shared<MatchRecord>();
+    match->from = oldPage;
+    match->to = newPage;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.vph");
+    ASSERT_TRUE(ProjectArchive::write(path, {{"status", "301"}}, std::nullopt, std::nullopt, {match}).ok());
+
+    const std::optional<ProjectArchive::PageList> oldPages =
+        GetParam().givePages ? std::optional(ProjectArchive::PageList{oldPage}) : std::nullopt;
+    const std::optional<ProjectArchive::PageList> newPages =
+        GetParam().givePages ? std::optional(ProjectArchive::PageList{newPage}) : std::nullopt;
+    const Result<ProjectArchive::Contents> read = ProjectArchive::read(path, nullptr, oldPages, newPages);
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    EXPECT_FALSE(read->oldPages);
+    EXPECT_FALSE(read->newPages);
+    EXPECT_EQ(read->settings, (QVariantMap{{"status", "301"}}));
+    ASSERT_TRUE(read->matches);
+    ASSERT_EQ(read->matches->size(), 1);
+    EXPECT_EQ(read->matches->at(0)->from, GetParam().givePages ? oldPage : nullptr);
+    EXPECT_EQ(read->matches->at(0)->to, GetParam().givePages ? newPage : nullptr);
+    EXPECT_EQ(read->notes, GetParam().notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectArchiveAbsentLists,
+    ::testing::Values(AbsentListsCase{"PagesGiven", true, {}},
+                      AbsentListsCase{"NoPages", false,
+                                      {"unable to find from lcurl http://old.com/a",
+                                       "unable to find to lcurl http://new.com/b"}}),
+    ByCaseName());
+
+TEST(ProjectArchiveFailures, SayWhyAndWriteNothing)
+{
+    QTemporaryDir dir;
+    const Result<ProjectArchive::Contents> missing =
+        ProjectArchive::read(dir.filePath("none.vph"), nullptr, std::nullopt, std::nullopt);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().contains("does not exist")) << missing.error().toStdString();
+
+    // A setting the archive cannot hold fails the save with the writer's reason; no file is left.
+    const QString path = dir.filePath("p.vph");
+    const Result<void> written =
+        ProjectArchive::write(path, {{"status", QVariant::fromValue(QPointF(1, 2))}}, std::nullopt, std::nullopt, {});
+    ASSERT_FALSE(written.ok());
+    EXPECT_FALSE(written.error().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    const Result<void> unwritable = ProjectArchive::write(dir.filePath("no/such/dir/p.vph"), {}, std::nullopt,
+                                                          std::nullopt, {});
+    ASSERT_FALSE(unwritable.ok());
+    EXPECT_TRUE(unwritable.error().contains("could not be written")) << unwritable.error().toStdString();
 }
 
 } // namespace
