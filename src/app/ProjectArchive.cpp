@@ -65,16 +65,16 @@ bool acceptable(const SettingRule &rule, const QVariant &value)
     case SettingRule::Number:
         return StoredValue::isNumber(value) && value.typeId() != QMetaType::Bool && inRange(value.toDouble());
     case SettingRule::WholeNumber:
-        return StoredValue::isNumber(value) && value.typeId() != QMetaType::Bool && inRange(value.toDouble())
-            && std::floor(value.toDouble()) == value.toDouble();
+        return StoredValue::isNumber(value) && value.typeId() != QMetaType::Bool && inRange(value.toDouble()) &&
+               std::floor(value.toDouble()) == value.toDouble();
     case SettingRule::WholeNumberOrText: {
         if (value.typeId() == QMetaType::QString) {
             bool ok = false;
             const qlonglong n = value.toString().trimmed().toLongLong(&ok);
             return ok && inRange(double(n));
         }
-        return StoredValue::isNumber(value) && value.typeId() != QMetaType::Bool && inRange(value.toDouble())
-            && std::floor(value.toDouble()) == value.toDouble();
+        return StoredValue::isNumber(value) && value.typeId() != QMetaType::Bool && inRange(value.toDouble()) &&
+               std::floor(value.toDouble()) == value.toDouble();
     }
     }
     return false;
@@ -101,7 +101,7 @@ Result<void> validate(const KeyedArchiveReader &archive)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 QStringList ProjectArchive::settingsKeys()
 {

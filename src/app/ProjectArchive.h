@@ -24,11 +24,11 @@ public:
     using MatchList = ProjectMatches::MatchList;
 
     struct Contents {
-        QVariantMap settings;   // every other root key, as stored (not checked: see settingIsAcceptable)
-        std::optional<PageList> oldPages;   // none when the file has no list for the site
+        QVariantMap settings;              // every other root key, as stored (not checked: see settingIsAcceptable)
+        std::optional<PageList> oldPages;  // none when the file has no list for the site
         std::optional<PageList> newPages;
         std::optional<MatchList> matches;
-        QStringList notes;   // addresses the matches name that no page has, in the matches' order
+        QStringList notes;  // addresses the matches name that no page has, in the matches' order
     };
 
     // The settings a project holds, in the order they are applied.

@@ -17,6 +17,7 @@
 namespace {
 
 // The keys of a match dictionary the record models; every other key is kept as it came.
+// clang-format off
 enum MatchKey { FromStatus, Selected, Confidence, MatchStatus, Verified, Custom, External, FromActual, ToActual,
                 Dropped, MatchKeyCount };
 
@@ -24,6 +25,7 @@ const QLatin1StringView kMatchKeyNames[Dropped] = {
     MatchRecord::kFromStatus, MatchRecord::kSelected, MatchRecord::kConfidence, MatchRecord::kStatus,
     MatchRecord::kVerified, MatchRecord::kCustom, MatchRecord::kExternal, MatchRecord::kFromActual,
     MatchRecord::kToActual};
+// clang-format on
 
 // The written match keys in key order.
 const std::vector<int> &sortedMatchKeys()
@@ -68,7 +70,7 @@ void matchValues(const MatchRecord &match, QVariant (&v)[MatchKeyCount])
         v[ToActual] = *match.toActual;
 }
 
-} // namespace
+}  // namespace
 
 // The match list written straight into the archive: each match's keys that it does not model, with
 // the values it writes in their place or beside them, in key order (as toTree gives them).
@@ -83,9 +85,9 @@ Result<KeyedArchiveWriter::Ref> ProjectMatches::write(KeyedArchiveWriter &writer
     // texts looked up at once, then everything stored in order here.
     struct MatchSlot {
         QVariant v[MatchKeyCount];
-        std::vector<const QString *> otherKeys;   // per entry: a kept key, or null for a modelled one
-        std::vector<int> modelled;                // per entry: the modelled key, when it is one
-        std::vector<const QVariant *> pending;    // per entry: the value
+        std::vector<const QString *> otherKeys;  // per entry: a kept key, or null for a modelled one
+        std::vector<int> modelled;               // per entry: the modelled key, when it is one
+        std::vector<const QVariant *> pending;   // per entry: the value
     };
     const qsizetype blockMatches = ProjectPages::blockSize(matches.size());
     std::vector<MatchSlot> block(size_t(std::min(blockMatches, matches.size())));
@@ -96,7 +98,7 @@ Result<KeyedArchiveWriter::Ref> ProjectMatches::write(KeyedArchiveWriter &writer
         const qsizetype n = std::min(blockMatches, matches.size() - start);
         QtConcurrent::blockingMap(block.begin(), block.begin() + n, [&](MatchSlot &slot) {
             const Match &match = matches.at(start + (&slot - block.data()));
-            QVariant (&v)[MatchKeyCount] = slot.v;
+            QVariant(&v)[MatchKeyCount] = slot.v;
             matchValues(*match, v);
             slot.otherKeys.clear();
             slot.modelled.clear();
@@ -179,6 +181,7 @@ namespace {
 
 const QHash<QString, int> &matchKeys()
 {
+    // clang-format off
     static const QHash<QString, int> keys = {
         {MatchRecord::kFromStatus, FromStatus}, {MatchRecord::kSelected, Selected},
         {MatchRecord::kConfidence, Confidence}, {MatchRecord::kStatus, MatchStatus},
@@ -187,6 +190,7 @@ const QHash<QString, int> &matchKeys()
         // Made again from the pages, not kept.
         {MatchRecord::kFrom, Dropped}, {MatchRecord::kTo, Dropped}, {MatchRecord::kFromTitle, Dropped},
         {MatchRecord::kToTitle, Dropped}, {MatchRecord::kFromRelative, Dropped}, {MatchRecord::kToRelative, Dropped}};
+    // clang-format on
     return keys;
 }
 
@@ -250,7 +254,7 @@ ProjectMatches::Match matchFromValues(const QVariant (&v)[MatchKeyCount], QVaria
     return match;
 }
 
-} // namespace
+}  // namespace
 
 ProjectMatches::MatchList ProjectMatches::fromTree(const QVariantList &saved, const std::optional<PageList> &oldList,
                                                    const std::optional<PageList> &newList, QStringList &notes)

@@ -16,8 +16,8 @@
 
 namespace {
 
-
 // The keys of a page dictionary.
+// clang-format off
 enum PageKey {
     NoFollow, LinkText, LinkPageTitle, LinkUrl, Status, Redir, RedirectCount, HasHadSlashTrimmed,
     HasHadRedirSlashTrimmed, ChangeFrequency, MetaDescription, Canonical, Headings, Keywords,
@@ -32,6 +32,7 @@ const char *const kPageKeyNames[PageKeyCount] = {
     "targetLastModified", "timestamp", "fileSizeBytes", "fileSize", "fileSizeCompressed", "distanceFromHome",
     "wordCount", "responseTimeInterval", "loadTimeInterval", "isHTML", "isImage", "isStartingPoint", "isInternal",
     "isBlacklisted", "isInBadCollection", "headContainsNoIndex", "headContainsNoFollow", "isKeywordStuffed"};
+// clang-format on
 
 // Page dictionaries are many: their keys are made once, and a dictionary is filled in key order
 // (appending to the sorted map) and read by one pass over its entries.
@@ -56,8 +57,6 @@ const PageKeys &pageKeys()
     static const PageKeys keys;
     return keys;
 }
-
-
 
 // A record's stored values, by page key; an invalid QVariant for a value the record does not write.
 void pageValues(const VaraZadorirUrl &page, QVariant (&v)[PageKeyCount])
@@ -137,8 +136,8 @@ ProjectPages::Page pageFromValues(VaraZadorirUrlOwner *owner, const QVariant (&v
     page->setTimestamp(StoredValue::text(v[Timestamp]));
     page->setFileSize(StoredValue::int32(v[FileSizeBytes]));
     const qint64 compressed = qint64(StoredValue::int32(v[FileSizeCompressed])) * 1024;
-    page->setFileSizeCompressed(static_cast<int>(std::clamp<qint64>(
-        compressed, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
+    page->setFileSizeCompressed(static_cast<int>(
+        std::clamp<qint64>(compressed, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
     page->setDistanceFromHome(StoredValue::int32(v[DistanceFromHome]));
     page->setWordCount(StoredValue::int32(v[WordCount]));
     page->setResponseTimeInterval(StoredValue::number(v[ResponseTimeInterval]));
@@ -162,11 +161,11 @@ constexpr qsizetype kPageBlock = 2048;
 
 struct PageSlot {
     QVariant v[PageKeyCount];
-    ProjectPages::Page page;   // made on the pool, when that is the same as making it here
-    bool linked = false;         // it was given an address
+    ProjectPages::Page page;  // made on the pool, when that is the same as making it here
+    bool linked = false;      // it was given an address
 };
 
-} // namespace
+}  // namespace
 
 qsizetype ProjectPages::blockSize(qsizetype count)
 {
@@ -212,7 +211,7 @@ Result<KeyedArchiveWriter::Ref> ProjectPages::write(KeyedArchiveWriter &writer, 
         for (qsizetype j = 0; j < n; ++j) {
             if (!collection.at(start + j))
                 continue;
-            QVariant (&v)[PageKeyCount] = block[size_t(j)].v;
+            QVariant(&v)[PageKeyCount] = block[size_t(j)].v;
             const KeyedArchiveWriter::Ref dictionary = writer.reserve();
             pageKeyRefs.clear();
             pageValueRefs.clear();
@@ -289,7 +288,8 @@ ProjectPages::PageList ProjectPages::fromTree(const QVariantList &saved, VaraZad
     return pages;
 }
 
-ProjectPages::PageList ProjectPages::read(const KeyedArchiveReader &archive, KeyedArchiveReader::Ref list, VaraZadorirUrlOwner *owner)
+ProjectPages::PageList ProjectPages::read(const KeyedArchiveReader &archive, KeyedArchiveReader::Ref list,
+                                          VaraZadorirUrlOwner *owner)
 {
     // The archive numbers its key texts: each number is looked up once, not each page's keys.
     const PageKeys &keys = pageKeys();
@@ -336,4 +336,3 @@ ProjectPages::PageList ProjectPages::read(const KeyedArchiveReader &archive, Key
     }
     return pages;
 }
-
