@@ -417,7 +417,7 @@ std::optional<KeyedArchiveWriter::Ref> writePages(KeyedArchiveWriter &writer, co
                     pageValueRefs.push_back(array);
                     continue;
                 }
-                const std::optional<KeyedArchiveWriter::Ref> value = writer.value(v[k], 4);
+                const Result<KeyedArchiveWriter::Ref> value = writer.value(v[k], 4);
                 if (!value)
                     return std::nullopt;
                 pageKeyRefs.push_back(keyRefs[k]);
@@ -649,7 +649,7 @@ std::optional<KeyedArchiveWriter::Ref> writeMatches(KeyedArchiveWriter &writer, 
                     values.push_back(writer.string(texts, text++));
                     continue;
                 }
-                const std::optional<KeyedArchiveWriter::Ref> ref = writer.value(*value, 4);
+                const Result<KeyedArchiveWriter::Ref> ref = writer.value(*value, 4);
                 if (!ref)
                     return std::nullopt;
                 values.push_back(*ref);
@@ -885,18 +885,20 @@ bool HS_AppDelegate::saveProjectTo(const QString &path)
             value = writePages(writer, *newPages);
         else if (key == kMatches)
             value = writeMatches(writer, m_matches);
-        else
-            value = writer.value(root.value(key), 2);
+        else if (const Result<KeyedArchiveWriter::Ref> stored = writer.value(root.value(key), 2))
+            value = *stored;
         if (!value)
             break;
         valueRefs.push_back(*value);
     }
     if (valueRefs.size() == keyRefs.size()) {
         writer.setDictionary(rootRef, keyRefs, valueRefs);
-        bytes = writer.finish(rootRef);
+        if (Result<QByteArray> finished = writer.finish(rootRef))
+            bytes = std::move(*finished);
     }
-    QString error = writer.error();
-    if (!bytes || !KeyedArchive::writeBytes(path, *bytes, &error)) {
+    const Result<void> written = bytes ? KeyedArchive::writeBytes(path, *bytes) : Failure{writer.error()};
+    const QString error = written.error();
+    if (!written) {
         hsLog(1, QStringLiteral("project not written successfully to %1").arg(path));
         UserInteraction::alert(QStringLiteral("Save project"),
                                QStringLiteral("The project could not be saved. %1").arg(error),
@@ -938,12 +940,12 @@ std::unique_ptr<KeyedArchiveReader> HS_AppDelegate::readProject(const QString &p
         return nullptr;
     QString error;
     auto archive = std::make_unique<KeyedArchiveReader>();
-    if (const std::optional<QByteArray> bytes = KeyedArchive::readBytes(path, &error)) {
-        if (const std::optional<QString> problem = archive->open(*bytes))
-            error = *problem;
-        else if (const std::optional<QString> invalid = validateProject(*archive))
-            error = *invalid;
-    }
+    if (const Result<QByteArray> bytes = KeyedArchive::readBytes(path); !bytes)
+        error = bytes.error();
+    else if (const Result<void> opened = archive->open(*bytes); !opened)
+        error = opened.error();
+    else if (const std::optional<QString> invalid = validateProject(*archive))
+        error = *invalid;
     if (!error.isEmpty()) {
         hsLog(1, QStringLiteral("** unable to open project %1: %2").arg(path, error));
         UserInteraction::alert(QStringLiteral("Open project"),

@@ -258,7 +258,7 @@ void KeyedArchiveWriter::setArray(Ref at, std::span<const Ref> values)
 }
 
 template <typename Map>
-std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::dictionary(const Map &map, int depth)
+Result<KeyedArchiveWriter::Ref> KeyedArchiveWriter::dictionary(const Map &map, int depth)
 {
     const Ref uid = reserve();
     Scratch &s = scratch(depth);
@@ -267,9 +267,9 @@ std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::dictionary(const Map 
         s.pending.push_back(&it.value());
     }
     for (const QVariant *v : s.pending) {
-        const std::optional<Ref> ref = value(*v, depth + 1);
+        const Result<Ref> ref = value(*v, depth + 1);
         if (!ref)
-            return std::nullopt;
+            return Failure{ref.error()};
         s.values.push_back(*ref);
     }
     setDictionary(uid, s.keys, s.values);
@@ -277,7 +277,7 @@ std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::dictionary(const Map 
 }
 
 template <typename List>
-std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::array(const List &list, int depth)
+Result<KeyedArchiveWriter::Ref> KeyedArchiveWriter::array(const List &list, int depth)
 {
     const Ref uid = reserve();
     Scratch &s = scratch(depth);
@@ -285,9 +285,9 @@ std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::array(const List &lis
         if constexpr (std::is_same_v<List, QStringList>) {
             s.values.push_back(string(element));
         } else {
-            const std::optional<Ref> ref = value(element, depth + 1);
+            const Result<Ref> ref = value(element, depth + 1);
             if (!ref)
-                return std::nullopt;
+                return Failure{ref.error()};
             s.values.push_back(*ref);
         }
     }
@@ -295,7 +295,7 @@ std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::array(const List &lis
     return uid;
 }
 
-std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::value(const QVariant &value, int depth)
+Result<KeyedArchiveWriter::Ref> KeyedArchiveWriter::value(const QVariant &value, int depth)
 {
     if (depth > KeyedArchive::kMaxDepth)
         return fail(QStringLiteral("The data to be archived is nested more than %1 levels deep.")
@@ -347,16 +347,12 @@ std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::value(const QVariant 
     return fail(QStringLiteral("A value of type %1 cannot be archived.").arg(QString::fromLatin1(value.typeName())));
 }
 
-std::optional<QByteArray> KeyedArchiveWriter::finish(Ref root)
+Result<QByteArray> KeyedArchiveWriter::finish(Ref root)
 {
-    if (unfilled_ != 0 || root >= table_.size()) {
-        error_ = QStringLiteral("The archive is incomplete.");
-        return std::nullopt;
-    }
-    if (plist_.objectCount() + 16 >= kNone) {
-        error_ = QStringLiteral("The data holds too many values to be archived.");
-        return std::nullopt;
-    }
+    if (unfilled_ != 0 || root >= table_.size())
+        return fail(QStringLiteral("The archive is incomplete."));
+    if (plist_.objectCount() + 16 >= kNone)
+        return fail(QStringLiteral("The data holds too many values to be archived."));
     const quint32 objects = plist_.addArray(table_);
     const quint32 rootKey = plist_.addAscii("root");
     const quint32 rootUid = uidObject(root);

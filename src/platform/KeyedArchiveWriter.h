@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BinaryPlistWriter.h"
+#include "Result.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,7 +10,6 @@
 
 #include <deque>
 #include <limits>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -56,31 +56,33 @@ public:
     Ref boolean(bool value);
     Ref data(const QByteArray &bytes);
 
-    // Any value KeyedArchive::archive takes, found at nesting level `depth` (the root is level 1).
-    // Nothing when it cannot be stored; error() says why.
-    std::optional<Ref> value(const QVariant &value, int depth);
+    // Any value KeyedArchive::archive takes, found at nesting level `depth` (the root is level 1), or
+    // why it cannot be stored.
+    Result<Ref> value(const QVariant &value, int depth);
 
     Ref reserve();
     void setDictionary(Ref at, std::span<const Ref> keys, std::span<const Ref> values);
     void setArray(Ref at, std::span<const Ref> values);
 
-    // The archive with `root` as its root object; nothing when a reserved collection was never filled
-    // or the archive would hold more objects than its references can count.
-    std::optional<QByteArray> finish(Ref root);
+    // The archive with `root` as its root object; a failure when a reserved collection was never
+    // filled or the archive would hold more objects than its references can count.
+    Result<QByteArray> finish(Ref root);
 
+    // The text of the last failure value() or finish() answered, for a caller that passes a failure
+    // up through functions of its own that do not carry the text (the project writer, for now).
     const QString &error() const { return error_; }
 
 private:
     static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
 
     template <typename Map>
-    std::optional<Ref> dictionary(const Map &map, int depth);
+    Result<Ref> dictionary(const Map &map, int depth);
     template <typename List>
-    std::optional<Ref> array(const List &list, int depth);
-    std::optional<Ref> fail(const QString &text)
+    Result<Ref> array(const List &list, int depth);
+    Failure fail(const QString &text)
     {
         error_ = text;
-        return std::nullopt;
+        return Failure{text};
     }
     Ref place(quint32 plistObject)
     {
