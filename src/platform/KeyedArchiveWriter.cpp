@@ -258,7 +258,7 @@ void KeyedArchiveWriter::setArray(Ref at, std::span<const Ref> values)
 }
 
 template <typename Map>
-Result<KeyedArchiveWriter::Ref> KeyedArchiveWriter::dictionary(const Map &map, int depth)
+std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::dictionary(const Map &map, int depth)
 {
     const Ref uid = reserve();
     Scratch &s = scratch(depth);
@@ -267,9 +267,9 @@ Result<KeyedArchiveWriter::Ref> KeyedArchiveWriter::dictionary(const Map &map, i
         s.pending.push_back(&it.value());
     }
     for (const QVariant *v : s.pending) {
-        const Result<Ref> ref = value(*v, depth + 1);
+        const std::optional<Ref> ref = store(*v, depth + 1);
         if (!ref)
-            return Failure{ref.error()};
+            return std::nullopt;
         s.values.push_back(*ref);
     }
     setDictionary(uid, s.keys, s.values);
@@ -277,7 +277,7 @@ Result<KeyedArchiveWriter::Ref> KeyedArchiveWriter::dictionary(const Map &map, i
 }
 
 template <typename List>
-Result<KeyedArchiveWriter::Ref> KeyedArchiveWriter::array(const List &list, int depth)
+std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::array(const List &list, int depth)
 {
     const Ref uid = reserve();
     Scratch &s = scratch(depth);
@@ -285,9 +285,9 @@ Result<KeyedArchiveWriter::Ref> KeyedArchiveWriter::array(const List &list, int 
         if constexpr (std::is_same_v<List, QStringList>) {
             s.values.push_back(string(element));
         } else {
-            const Result<Ref> ref = value(element, depth + 1);
+            const std::optional<Ref> ref = store(element, depth + 1);
             if (!ref)
-                return Failure{ref.error()};
+                return std::nullopt;
             s.values.push_back(*ref);
         }
     }
@@ -295,7 +295,7 @@ Result<KeyedArchiveWriter::Ref> KeyedArchiveWriter::array(const List &list, int 
     return uid;
 }
 
-Result<KeyedArchiveWriter::Ref> KeyedArchiveWriter::value(const QVariant &value, int depth)
+std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::store(const QVariant &value, int depth)
 {
     if (depth > KeyedArchive::kMaxDepth)
         return fail(QStringLiteral("The data to be archived is nested more than %1 levels deep.")
@@ -349,10 +349,14 @@ Result<KeyedArchiveWriter::Ref> KeyedArchiveWriter::value(const QVariant &value,
 
 Result<QByteArray> KeyedArchiveWriter::finish(Ref root)
 {
-    if (unfilled_ != 0 || root >= table_.size())
-        return fail(QStringLiteral("The archive is incomplete."));
-    if (plist_.objectCount() + 16 >= kNone)
-        return fail(QStringLiteral("The data holds too many values to be archived."));
+    if (unfilled_ != 0 || root >= table_.size()) {
+        error_ = QStringLiteral("The archive is incomplete.");
+        return Failure{error_};
+    }
+    if (plist_.objectCount() + 16 >= kNone) {
+        error_ = QStringLiteral("The data holds too many values to be archived.");
+        return Failure{error_};
+    }
     const quint32 objects = plist_.addArray(table_);
     const quint32 rootKey = plist_.addAscii("root");
     const quint32 rootUid = uidObject(root);

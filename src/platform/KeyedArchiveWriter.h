@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -58,7 +59,12 @@ public:
 
     // Any value KeyedArchive::archive takes, found at nesting level `depth` (the root is level 1), or
     // why it cannot be stored.
-    Result<Ref> value(const QVariant &value, int depth);
+    Result<Ref> value(const QVariant &value, int depth)
+    {
+        if (const std::optional<Ref> ref = store(value, depth))
+            return *ref;
+        return Failure{error_};
+    }
 
     Ref reserve();
     void setDictionary(Ref at, std::span<const Ref> keys, std::span<const Ref> values);
@@ -75,14 +81,17 @@ public:
 private:
     static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
 
+    // value() without the Result, for the walk down a tree: a Result per value would cost about one
+    // per cent of writing a large archive. Nothing when the value cannot be stored; error_ says why.
+    std::optional<Ref> store(const QVariant &value, int depth);
     template <typename Map>
-    Result<Ref> dictionary(const Map &map, int depth);
+    std::optional<Ref> dictionary(const Map &map, int depth);
     template <typename List>
-    Result<Ref> array(const List &list, int depth);
-    Failure fail(const QString &text)
+    std::optional<Ref> array(const List &list, int depth);
+    std::nullopt_t fail(const QString &text)
     {
         error_ = text;
-        return Failure{text};
+        return std::nullopt;
     }
     Ref place(quint32 plistObject)
     {
