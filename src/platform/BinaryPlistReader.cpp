@@ -46,7 +46,9 @@ Result<BinaryPlistReader::Object> BinaryPlistReader::object(quint64 index) const
     const unsigned high = marker >> 4;
     const unsigned low = marker & 0x0F;
     quint64 pos = offset + 1;
-    auto cutShort = [index] { return Failure{QStringLiteral("object %1 of the binary property list is cut short").arg(index)}; };
+    auto cutShort = [index] {
+        return Failure{QStringLiteral("object %1 of the binary property list is cut short").arg(index)};
+    };
 
     Object out;
     auto fixed = [&](Kind kind, int width) -> Result<Object> {
@@ -72,7 +74,8 @@ Result<BinaryPlistReader::Object> BinaryPlistReader::object(quint64 index) const
         return fixed(Kind::Integer, 1 << low);
     case 0x2:
         if (low != 2 && low != 3)
-            return Failure{QStringLiteral("object %1 of the binary property list is a malformed real number").arg(index)};
+            return Failure{
+                QStringLiteral("object %1 of the binary property list is a malformed real number").arg(index)};
         return fixed(Kind::Real, 1 << low);
     case 0x3:
         return fixed(Kind::Date, 8);
@@ -117,7 +120,8 @@ Result<BinaryPlistReader::Object> BinaryPlistReader::object(quint64 index) const
     }
     // count is bounded first so that the product cannot overflow.
     if (count > objectsEnd_ || pos + count * unit > objectsEnd_)
-        return Failure{QStringLiteral("object %1 of the binary property list claims more than the data holds").arg(index)};
+        return Failure{
+            QStringLiteral("object %1 of the binary property list claims more than the data holds").arg(index)};
     out.start = pos;
     out.count = count;
     return out;

@@ -49,7 +49,8 @@ Result<void> KeyedArchiveReader::open(const QByteArray &bytes)
     const Result<BinaryPlistReader::Object> top = read(plist_.topObject());
     if (!top)
         return damaged(top.error());
-    const std::optional<quint64> archiverAt = top->kind == PlistKind::Dictionary ? plist_.lookup(*top, "$archiver") : std::nullopt;
+    const std::optional<quint64> archiverAt =
+        top->kind == PlistKind::Dictionary ? plist_.lookup(*top, "$archiver") : std::nullopt;
     if (!archiverAt || !plist_.isAscii(*archiverAt, kArchiverName))
         return Failure{QStringLiteral("The data is a property list but not a keyed archive.")};
     const Result<BinaryPlistReader::Object> topDict = read(plist_.lookup(*top, "$top"));
@@ -94,7 +95,7 @@ Result<void> KeyedArchiveReader::open(const QByteArray &bytes)
 
 bool KeyedArchiveReader::plistObject(quint64 index, BinaryPlistReader::Object &out)
 {
-    Result<BinaryPlistReader::Object> o = plist_.object(index);
+    const Result<BinaryPlistReader::Object> o = plist_.object(index);
     if (!o)
         return fail(QStringLiteral("The keyed archive is damaged: %1.").arg(o.error()));
     out = *o;
@@ -280,7 +281,8 @@ signed char KeyedArchiveReader::classKindOf(quint64 classUid, DecodeScratch &scr
         return slot.kind;
     signed char k = UnknownClass;
     std::optional<quint64> nameAt;
-    if (const Result<BinaryPlistReader::Object> cls = plist_.object(objects_[classUid]); cls && cls->kind == PlistKind::Dictionary)
+    if (const Result<BinaryPlistReader::Object> cls = plist_.object(objects_[classUid]);
+        cls && cls->kind == PlistKind::Dictionary)
         nameAt = plist_.lookup(*cls, "$classname");
     if (nameAt) {
         const Result<BinaryPlistReader::Object> name = plist_.object(*nameAt);
@@ -297,7 +299,7 @@ bool KeyedArchiveReader::uidMembers(const BinaryPlistReader::Object &object, Fie
     const std::optional<quint64> at = fieldAt(object, key, cache);
     if (!at)
         return false;
-    Result<BinaryPlistReader::Object> o = plist_.object(*at);
+    const Result<BinaryPlistReader::Object> o = plist_.object(*at);
     if (!o || o->kind != PlistKind::Array)
         return false;
     list = *o;
