@@ -8,17 +8,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    QString error;
-    const std::optional<QVariant> tree = KeyedArchive::unarchive(bytes, &error);
+    const Result<QVariant> tree = KeyedArchive::unarchive(bytes);
     if (!tree) {
-        if (error.isEmpty())
+        if (tree.error().isEmpty())
             std::abort();   // every refusal must say why
         return 0;
     }
     if (!tree->isValid())
         return 0;
-    const std::optional<QByteArray> again = KeyedArchive::archive(*tree, &error);
-    if (!again || !KeyedArchive::unarchive(*again, &error))
+    const Result<QByteArray> again = KeyedArchive::archive(*tree);
+    if (!again || !KeyedArchive::unarchive(*again))
         std::abort();
     return 0;
 }

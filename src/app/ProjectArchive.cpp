@@ -149,35 +149,29 @@ Result<void> ProjectArchive::write(const QString &path, const QVariantMap &setti
             value = ProjectPages::write(writer, *newPages);
         else if (key == kMatches)
             value = ProjectMatches::write(writer, matches);
-        else if (const auto setting = writer.value(settings.value(key), 2))
-            value = *setting;
         else
-            value = Failure{writer.error()};
+            value = writer.value(settings.value(key), 2);
         if (!value)
             return Failure{value.error()};
         valueRefs.push_back(*value);
     }
     writer.setDictionary(rootRef, keyRefs, valueRefs);
-    const auto bytes = writer.finish(rootRef);
+    const Result<QByteArray> bytes = writer.finish(rootRef);
     if (!bytes)
-        return Failure{writer.error()};
-    QString error;
-    if (!KeyedArchive::writeBytes(path, *bytes, &error))
-        return Failure{error};
-    return {};
+        return Failure{bytes.error()};
+    return KeyedArchive::writeBytes(path, *bytes);
 }
 
 Result<ProjectArchive::Contents> ProjectArchive::read(const QString &path, VaraZadorirUrlOwner *owner,
                                                       const std::optional<PageList> &oldPagesIfAbsent,
                                                       const std::optional<PageList> &newPagesIfAbsent)
 {
-    QString error;
-    const std::optional<QByteArray> bytes = KeyedArchive::readBytes(path, &error);
+    const Result<QByteArray> bytes = KeyedArchive::readBytes(path);
     if (!bytes)
-        return Failure{error};
+        return Failure{bytes.error()};
     KeyedArchiveReader archive;
-    if (const std::optional<QString> problem = archive.open(*bytes))
-        return Failure{*problem};
+    if (Result<void> opened = archive.open(*bytes); !opened)
+        return Failure{opened.error()};
     if (Result<void> valid = validate(archive); !valid)
         return Failure{valid.error()};
 

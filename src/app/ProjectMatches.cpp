@@ -149,7 +149,7 @@ Result<KeyedArchiveWriter::Ref> ProjectMatches::write(KeyedArchiveWriter &writer
                 }
                 const auto ref = writer.value(*value, 4);
                 if (!ref)
-                    return Failure{writer.error()};
+                    return Failure{ref.error()};
                 values.push_back(*ref);
             }
             writer.setDictionary(dictionary, keys, values);

@@ -236,7 +236,7 @@ Result<KeyedArchiveWriter::Ref> ProjectPages::write(KeyedArchiveWriter &writer, 
                 }
                 const auto value = writer.value(v[k], 4);
                 if (!value)
-                    return Failure{writer.error()};
+                    return Failure{value.error()};
                 pageKeyRefs.push_back(keyRefs[k]);
                 pageValueRefs.push_back(*value);
             }

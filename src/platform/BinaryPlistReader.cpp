@@ -10,14 +10,14 @@ constexpr quint64 kTrailerSize = 32;
 
 } // namespace
 
-std::optional<QString> BinaryPlistReader::open(const QByteArray &bytes)
+Result<void> BinaryPlistReader::open(const QByteArray &bytes)
 {
     data_ = reinterpret_cast<const unsigned char *>(bytes.constData());
     size_ = quint64(bytes.size());
     if (size_ < kHeaderSize + kTrailerSize)
-        return QStringLiteral("the data is too short to be a binary property list");
+        return Failure{QStringLiteral("the data is too short to be a binary property list")};
     if (std::memcmp(data_, "bplist00", kHeaderSize) != 0)
-        return QStringLiteral("the data is not a binary property list");
+        return Failure{QStringLiteral("the data is not a binary property list")};
     const unsigned char *trailer = data_ + size_ - kTrailerSize;
     offsetSize_ = trailer[6];
     refSize_ = trailer[7];
@@ -26,36 +26,38 @@ std::optional<QString> BinaryPlistReader::open(const QByteArray &bytes)
     tableOffset_ = readBigEndian(trailer + 24, 8);
     objectsEnd_ = size_ - kTrailerSize;
     if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8)
-        return QStringLiteral("the binary property list has a damaged trailer");
+        return Failure{QStringLiteral("the binary property list has a damaged trailer")};
     if (objectCount_ == 0 || objectCount_ > size_ || top_ >= objectCount_)
-        return QStringLiteral("the binary property list has a damaged object count");
+        return Failure{QStringLiteral("the binary property list has a damaged object count")};
     if (tableOffset_ < kHeaderSize || tableOffset_ > objectsEnd_
         || objectCount_ * quint64(offsetSize_) > objectsEnd_ - tableOffset_)
-        return QStringLiteral("the binary property list has a damaged offset table");
-    return std::nullopt;
+        return Failure{QStringLiteral("the binary property list has a damaged offset table")};
+    return {};
 }
 
-std::optional<QString> BinaryPlistReader::object(quint64 index, Object &out) const
+Result<BinaryPlistReader::Object> BinaryPlistReader::object(quint64 index) const
 {
     if (index >= objectCount_)
-        return QStringLiteral("a reference points past the last object of the binary property list");
+        return Failure{QStringLiteral("a reference points past the last object of the binary property list")};
     const quint64 offset = readBigEndian(data_ + tableOffset_ + index * quint64(offsetSize_), offsetSize_);
     if (offset < kHeaderSize || offset >= objectsEnd_)
-        return QStringLiteral("object %1 of the binary property list lies outside the data").arg(index);
+        return Failure{QStringLiteral("object %1 of the binary property list lies outside the data").arg(index)};
     const unsigned char marker = data_[offset];
     const unsigned high = marker >> 4;
     const unsigned low = marker & 0x0F;
     quint64 pos = offset + 1;
-    auto cutShort = [index] { return QStringLiteral("object %1 of the binary property list is cut short").arg(index); };
+    auto cutShort = [index] {
+        return Failure{QStringLiteral("object %1 of the binary property list is cut short").arg(index)};
+    };
 
-    out = Object();
-    auto fixed = [&](Kind kind, int width) -> std::optional<QString> {
+    Object out;
+    auto fixed = [&](Kind kind, int width) -> Result<Object> {
         if (pos + quint64(width) > objectsEnd_)
             return cutShort();
         out.kind = kind;
         out.start = pos;
         out.width = width;
-        return std::nullopt;
+        return out;
     };
     switch (high) {
     case 0x0:
@@ -65,20 +67,21 @@ std::optional<QString> BinaryPlistReader::object(quint64 index, Object &out) con
         } else {
             out.kind = Kind::Other;
         }
-        return std::nullopt;
+        return out;
     case 0x1:
         if (low > 4)
-            return QStringLiteral("object %1 of the binary property list is a malformed integer").arg(index);
+            return Failure{QStringLiteral("object %1 of the binary property list is a malformed integer").arg(index)};
         return fixed(Kind::Integer, 1 << low);
     case 0x2:
         if (low != 2 && low != 3)
-            return QStringLiteral("object %1 of the binary property list is a malformed real number").arg(index);
+            return Failure{
+                QStringLiteral("object %1 of the binary property list is a malformed real number").arg(index)};
         return fixed(Kind::Real, 1 << low);
     case 0x3:
         return fixed(Kind::Date, 8);
     case 0x8:
         if (low > 7)
-            return QStringLiteral("object %1 of the binary property list is a malformed reference").arg(index);
+            return Failure{QStringLiteral("object %1 of the binary property list is a malformed reference").arg(index)};
         return fixed(Kind::Uid, int(low) + 1);
     case 0x4:
     case 0x5:
@@ -89,7 +92,7 @@ std::optional<QString> BinaryPlistReader::object(quint64 index, Object &out) con
         break;
     default:
         out.kind = Kind::Other;
-        return std::nullopt;
+        return out;
     }
 
     quint64 count = low;
@@ -98,7 +101,7 @@ std::optional<QString> BinaryPlistReader::object(quint64 index, Object &out) con
             return cutShort();
         const unsigned char intMarker = data_[pos];
         if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3)
-            return QStringLiteral("object %1 of the binary property list has a malformed length").arg(index);
+            return Failure{QStringLiteral("object %1 of the binary property list has a malformed length").arg(index)};
         const int width = 1 << (intMarker & 0x0F);
         ++pos;
         if (pos + quint64(width) > objectsEnd_)
@@ -117,10 +120,11 @@ std::optional<QString> BinaryPlistReader::object(quint64 index, Object &out) con
     }
     // count is bounded first so that the product cannot overflow.
     if (count > objectsEnd_ || pos + count * unit > objectsEnd_)
-        return QStringLiteral("object %1 of the binary property list claims more than the data holds").arg(index);
+        return Failure{
+            QStringLiteral("object %1 of the binary property list claims more than the data holds").arg(index)};
     out.start = pos;
     out.count = count;
-    return std::nullopt;
+    return out;
 }
 
 std::optional<quint64> BinaryPlistReader::lookup(const Object &dict, const char *key) const
@@ -133,11 +137,11 @@ std::optional<quint64> BinaryPlistReader::lookup(const Object &dict, const char 
 
 bool BinaryPlistReader::isAscii(quint64 index, const char *text) const
 {
-    Object o;
-    if (object(index, o) || o.kind != Kind::AsciiString)
+    const Result<Object> o = object(index);
+    if (!o || o->kind != Kind::AsciiString)
         return false;
     const size_t length = std::strlen(text);
-    return o.count == length && std::memcmp(data_ + o.start, text, length) == 0;
+    return o->count == length && std::memcmp(data_ + o->start, text, length) == 0;
 }
 
 QString BinaryPlistReader::string(const Object &o) const

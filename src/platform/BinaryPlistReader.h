@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,14 +23,15 @@ public:
         int width = 0;       // byte width of an integer, real or UID
     };
 
-    // Checks the header, trailer and offset table; answers an error text or nothing.
-    std::optional<QString> open(const QByteArray &bytes);
+    // Checks the header, trailer and offset table. A failure's text is a clause ("the data is ..."), for
+    // the caller to put in a sentence of its own.
+    Result<void> open(const QByteArray &bytes);
 
     quint64 objectCount() const { return objectCount_; }
     quint64 topObject() const { return top_; }
 
-    // The object at `index`, or an error text.
-    std::optional<QString> object(quint64 index, Object &out) const;
+    // The object at `index`, or what is wrong with it (a clause, as open()'s).
+    Result<Object> object(quint64 index) const;
 
     // Element `i` of an array, or key / value `i` of a dictionary (a reference, not checked for range).
     quint64 arrayMember(const Object &array, quint64 i) const { return ref(array.start + i * quint64(refSize_)); }

@@ -6,89 +6,68 @@
 #include <QFile>
 #include <QSaveFile>
 
-namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
-
-} // namespace
-
-std::optional<QByteArray> KeyedArchive::archive(const QVariant &root, QString *error)
+Result<QByteArray> KeyedArchive::archive(const QVariant &root)
 {
     KeyedArchiveWriter writer;
-    const std::optional<KeyedArchiveWriter::Ref> rootRef = writer.value(root, 1);
-    std::optional<QByteArray> bytes = rootRef ? writer.finish(*rootRef) : std::nullopt;
-    if (!bytes)
-        setError(error, writer.error());
-    return bytes;
+    const Result<KeyedArchiveWriter::Ref> rootRef = writer.value(root, 1);
+    if (!rootRef)
+        return Failure{rootRef.error()};
+    return writer.finish(*rootRef);
 }
 
-std::optional<QVariant> KeyedArchive::unarchive(const QByteArray &bytes, QString *error)
+Result<QVariant> KeyedArchive::unarchive(const QByteArray &bytes)
 {
     KeyedArchiveReader reader;
-    if (const std::optional<QString> problem = reader.open(bytes)) {
-        setError(error, *problem);
-        return std::nullopt;
-    }
+    if (const Result<void> opened = reader.open(bytes); !opened)
+        return Failure{opened.error()};
     return reader.value(reader.root());
 }
 
-bool KeyedArchive::writeFile(const QString &path, const QVariant &root, QString *error)
+Result<void> KeyedArchive::writeFile(const QString &path, const QVariant &root)
 {
-    const std::optional<QByteArray> bytes = archive(root, error);
-    return bytes && writeBytes(path, *bytes, error);
+    const Result<QByteArray> bytes = archive(root);
+    if (!bytes)
+        return Failure{bytes.error()};
+    return writeBytes(path, *bytes);
 }
 
-bool KeyedArchive::writeBytes(const QString &path, const QByteArray &bytes, QString *error)
+Result<void> KeyedArchive::writeBytes(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString()));
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return Failure{QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString())};
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        setError(error, QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString()));
+        const QString error = QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString());
         file.cancelWriting();
-        return false;
+        return Failure{error};
     }
-    return true;
+    return {};
 }
 
-std::optional<QVariant> KeyedArchive::readFile(const QString &path, QString *error)
+Result<QVariant> KeyedArchive::readFile(const QString &path)
 {
-    const std::optional<QByteArray> bytes = readBytes(path, error);
+    const Result<QByteArray> bytes = readBytes(path);
     if (!bytes)
-        return std::nullopt;
-    return unarchive(*bytes, error);
+        return Failure{bytes.error()};
+    return unarchive(*bytes);
 }
 
-std::optional<QByteArray> KeyedArchive::readBytes(const QString &path, QString *error)
+Result<QByteArray> KeyedArchive::readBytes(const QString &path)
 {
     QFile file(path);
-    if (!file.exists()) {
-        setError(error, QStringLiteral("The file \"%1\" does not exist.").arg(path));
-        return std::nullopt;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("The file \"%1\" could not be read: %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
+    if (!file.exists())
+        return Failure{QStringLiteral("The file \"%1\" does not exist.").arg(path)};
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("The file \"%1\" could not be read: %2").arg(path, file.errorString())};
     QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("The file \"%1\" could not be read: %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return Failure{QStringLiteral("The file \"%1\" could not be read: %2").arg(path, file.errorString())};
     return bytes;
 }
 
-std::optional<QVariantMap> KeyedArchive::rootDictionary(const QVariant &root, QString *error)
+Result<QVariantMap> KeyedArchive::rootDictionary(const QVariant &root)
 {
-    if (root.typeId() != QMetaType::QVariantMap) {
-        setError(error, QStringLiteral("The archive's root object is not a dictionary."));
-        return std::nullopt;
-    }
+    if (root.typeId() != QMetaType::QVariantMap)
+        return Failure{QStringLiteral("The archive's root object is not a dictionary.")};
     return root.toMap();
 }

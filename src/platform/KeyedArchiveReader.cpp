@@ -34,44 +34,43 @@ bool plainKind(PlistKind kind, KeyedArchiveReader::Kind &out)
 
 } // namespace
 
-std::optional<QString> KeyedArchiveReader::open(const QByteArray &bytes)
+Result<void> KeyedArchiveReader::open(const QByteArray &bytes)
 {
     bytes_ = bytes;
     auto damaged = [](const QString &problem) {
-        return QStringLiteral("The data is not a readable keyed archive: %1.").arg(problem);
+        return Failure{QStringLiteral("The data is not a readable keyed archive: %1.").arg(problem)};
     };
-    if (auto problem = plist_.open(bytes_))
-        return damaged(*problem);
-    BinaryPlistReader::Object top;
-    if (auto problem = plist_.object(plist_.topObject(), top))
-        return damaged(*problem);
-    const std::optional<quint64> archiverAt = top.kind == PlistKind::Dictionary ? plist_.lookup(top, "$archiver") : std::nullopt;
+    if (const Result<void> opened = plist_.open(bytes_); !opened)
+        return damaged(opened.error());
+    // The object at `at`, when there is one; an object of no kind (Invalid) when there is none.
+    auto read = [this](std::optional<quint64> at) -> Result<BinaryPlistReader::Object> {
+        return at ? plist_.object(*at) : BinaryPlistReader::Object();
+    };
+    const Result<BinaryPlistReader::Object> top = read(plist_.topObject());
+    if (!top)
+        return damaged(top.error());
+    const std::optional<quint64> archiverAt =
+        top->kind == PlistKind::Dictionary ? plist_.lookup(*top, "$archiver") : std::nullopt;
     if (!archiverAt || !plist_.isAscii(*archiverAt, kArchiverName))
-        return QStringLiteral("The data is a property list but not a keyed archive.");
-    BinaryPlistReader::Object topDict, rootRef, objectList;
-    const std::optional<quint64> topAt = plist_.lookup(top, "$top");
-    if (topAt) {
-        if (auto problem = plist_.object(*topAt, topDict))
-            return damaged(*problem);
-    }
-    const std::optional<quint64> rootAt = topAt && topDict.kind == PlistKind::Dictionary ? plist_.lookup(topDict, "root") : std::nullopt;
-    if (rootAt) {
-        if (auto problem = plist_.object(*rootAt, rootRef))
-            return damaged(*problem);
-    }
-    if (!rootAt || rootRef.kind != PlistKind::Uid)
-        return QStringLiteral("The keyed archive has no root object.");
-    const std::optional<quint64> objectsAt = plist_.lookup(top, "$objects");
-    if (objectsAt) {
-        if (auto problem = plist_.object(*objectsAt, objectList))
-            return damaged(*problem);
-    }
-    if (!objectsAt || objectList.kind != PlistKind::Array)
-        return QStringLiteral("The keyed archive has no object table.");
+        return Failure{QStringLiteral("The data is a property list but not a keyed archive.")};
+    const Result<BinaryPlistReader::Object> topDict = read(plist_.lookup(*top, "$top"));
+    if (!topDict)
+        return damaged(topDict.error());
+    const Result<BinaryPlistReader::Object> rootRef =
+        read(topDict->kind == PlistKind::Dictionary ? plist_.lookup(*topDict, "root") : std::nullopt);
+    if (!rootRef)
+        return damaged(rootRef.error());
+    if (rootRef->kind != PlistKind::Uid)
+        return Failure{QStringLiteral("The keyed archive has no root object.")};
+    const Result<BinaryPlistReader::Object> objectList = read(plist_.lookup(*top, "$objects"));
+    if (!objectList)
+        return damaged(objectList.error());
+    if (objectList->kind != PlistKind::Array)
+        return Failure{QStringLiteral("The keyed archive has no object table.")};
     objects_.clear();
-    objects_.reserve(size_t(objectList.count));
-    for (quint64 i = 0; i < objectList.count; ++i)
-        objects_.push_back(plist_.arrayMember(objectList, i));
+    objects_.reserve(size_t(objectList->count));
+    for (quint64 i = 0; i < objectList->count; ++i)
+        objects_.push_back(plist_.arrayMember(*objectList, i));
 
     info_.assign(std::max<size_t>(objects_.size(), 1), Info());
     members_.clear();
@@ -81,23 +80,25 @@ std::optional<QString> KeyedArchiveReader::open(const QByteArray &bytes)
     sharedValues_.clear();
     fieldCache_.fill(FieldSlot());
     error_.clear();
-    root_ = plist_.uid(rootRef);
+    root_ = plist_.uid(*rootRef);
     if (root_ == 0)
-        return std::nullopt;   // an archived nil
+        return {};   // an archived nil
 
     // Without shared collections a tree has at most one value per byte of input; the margin leaves room
     // for the little sharing a real archiver does, but not for a small file that fans out exponentially.
     maxNodes_ = 1000000 + 4 * qint64(bytes_.size());
     decodeAll();
     if (!check(root_, 1))
-        return error_;
-    return std::nullopt;
+        return Failure{error_};
+    return {};
 }
 
 bool KeyedArchiveReader::plistObject(quint64 index, BinaryPlistReader::Object &out)
 {
-    if (auto problem = plist_.object(index, out))
-        return fail(QStringLiteral("The keyed archive is damaged: %1.").arg(*problem));
+    const Result<BinaryPlistReader::Object> o = plist_.object(index);
+    if (!o)
+        return fail(QStringLiteral("The keyed archive is damaged: %1.").arg(o.error()));
+    out = *o;
     return true;
 }
 
@@ -242,9 +243,10 @@ void KeyedArchiveReader::decodeAll()
 
 bool KeyedArchiveReader::decode(Ref uid, Info &info, DecodeScratch &scratch) const
 {
-    BinaryPlistReader::Object o;
-    if (plist_.object(objects_[uid], o))
+    const Result<BinaryPlistReader::Object> read = plist_.object(objects_[uid]);
+    if (!read)
         return false;
+    const BinaryPlistReader::Object &o = *read;
     info.first = objects_[uid];
     info.count = kNoKey;
     if (o.kind == PlistKind::Integer && !plist_.integerFits(o))
@@ -278,13 +280,14 @@ signed char KeyedArchiveReader::classKindOf(quint64 classUid, DecodeScratch &scr
     if (slot.uid == classUid)
         return slot.kind;
     signed char k = UnknownClass;
-    BinaryPlistReader::Object cls, name;
     std::optional<quint64> nameAt;
-    if (!plist_.object(objects_[classUid], cls) && cls.kind == PlistKind::Dictionary)
-        nameAt = plist_.lookup(cls, "$classname");
-    if (nameAt && !plist_.object(*nameAt, name)
-        && (name.kind == PlistKind::AsciiString || name.kind == PlistKind::Utf16String)) {
-        k = kindOfClassName(plist_.string(name));
+    if (const Result<BinaryPlistReader::Object> cls = plist_.object(objects_[classUid]);
+        cls && cls->kind == PlistKind::Dictionary)
+        nameAt = plist_.lookup(*cls, "$classname");
+    if (nameAt) {
+        const Result<BinaryPlistReader::Object> name = plist_.object(*nameAt);
+        if (name && (name->kind == PlistKind::AsciiString || name->kind == PlistKind::Utf16String))
+            k = kindOfClassName(plist_.string(*name));
     }
     slot = {classUid, k};
     return k;
@@ -294,16 +297,24 @@ bool KeyedArchiveReader::uidMembers(const BinaryPlistReader::Object &object, Fie
                                     std::array<FieldSlot, 64> &cache) const
 {
     const std::optional<quint64> at = fieldAt(object, key, cache);
-    return at && !plist_.object(*at, list) && list.kind == PlistKind::Array;
+    if (!at)
+        return false;
+    const Result<BinaryPlistReader::Object> o = plist_.object(*at);
+    if (!o || o->kind != PlistKind::Array)
+        return false;
+    list = *o;
+    return true;
 }
 
 bool KeyedArchiveReader::decodeObject(const BinaryPlistReader::Object &object, Info &info, DecodeScratch &scratch) const
 {
-    BinaryPlistReader::Object ref;
     const std::optional<quint64> at = fieldAt(object, ClassField, scratch.fields);
-    if (!at || plist_.object(*at, ref) || ref.kind != PlistKind::Uid)
+    if (!at)
         return false;
-    const quint64 classUid = plist_.uid(ref);
+    const Result<BinaryPlistReader::Object> ref = plist_.object(*at);
+    if (!ref || ref->kind != PlistKind::Uid)
+        return false;
+    const quint64 classUid = plist_.uid(*ref);
     if (classUid == 0 || classUid >= objects_.size())
         return false;
     // Members go behind this thread's earlier ones; they are moved to their place once every
@@ -338,21 +349,24 @@ bool KeyedArchiveReader::decodeObject(const BinaryPlistReader::Object &object, I
         return takeMembers(values);
     }
     case StringClass: {
-        BinaryPlistReader::Object text;
         const std::optional<quint64> textAt = fieldAt(object, StringField, scratch.fields);
-        if (!textAt || plist_.object(*textAt, text)
-            || (text.kind != PlistKind::AsciiString && text.kind != PlistKind::Utf16String))
+        if (!textAt)
+            return false;
+        const Result<BinaryPlistReader::Object> text = plist_.object(*textAt);
+        if (!text || (text->kind != PlistKind::AsciiString && text->kind != PlistKind::Utf16String))
             return false;
         info.kind = Kind::String;
         info.first = *textAt;
         return true;
     }
     case DataClass: {
-        BinaryPlistReader::Object bytes;
         std::optional<quint64> bytesAt = fieldAt(object, BytesField, scratch.fields);
         if (!bytesAt)
             bytesAt = fieldAt(object, DataField, scratch.fields);
-        if (!bytesAt || plist_.object(*bytesAt, bytes) || bytes.kind != PlistKind::Data)
+        if (!bytesAt)
+            return false;
+        const Result<BinaryPlistReader::Object> bytes = plist_.object(*bytesAt);
+        if (!bytes || bytes->kind != PlistKind::Data)
             return false;
         info.kind = Kind::Data;
         info.first = *bytesAt;
@@ -406,9 +420,7 @@ bool KeyedArchiveReader::numberKeys(Ref uid, quint64 first, quint64 n)
     for (quint64 i = 0; i < n; ++i) {
         Info &key = info_[members_[first + i]];
         if (key.count == kNoKey) {
-            BinaryPlistReader::Object text;
-            plist_.object(key.first, text);   // checked already
-            const QString s = plist_.string(text);
+            const QString s = plist_.string(*plist_.object(key.first));   // checked already
             auto it = keyNumbers_.constFind(s);
             if (it == keyNumbers_.constEnd()) {
                 it = keyNumbers_.insert(s, int(keyTexts_.size()));
@@ -578,9 +590,12 @@ bool KeyedArchiveReader::checkObject(Ref uid, const BinaryPlistReader::Object &o
 
 QVariant KeyedArchiveReader::leaf(const Info &info) const
 {
-    BinaryPlistReader::Object o;
-    if (info.kind == Kind::Nil || plist_.object(info.first, o))
+    if (info.kind == Kind::Nil)
         return QVariant();
+    const Result<BinaryPlistReader::Object> read = plist_.object(info.first);
+    if (!read)
+        return QVariant();
+    const BinaryPlistReader::Object &o = *read;
     switch (info.kind) {
     case Kind::String:
         return plist_.string(o);

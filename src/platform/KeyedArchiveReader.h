@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BinaryPlistReader.h"
+#include "Result.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -24,8 +25,8 @@ public:
     using Ref = quint64;   // an archive object ("$objects" index); 0 is nil
     enum class Kind : unsigned char { Nil, String, Integer, Real, Bool, Data, Dictionary, Array };
 
-    // Keeps (a shared copy of) the bytes. Answers an error text, or nothing when the archive is sound.
-    std::optional<QString> open(const QByteArray &bytes);
+    // Keeps (a shared copy of) the bytes. Fails, saying why, unless the archive is sound.
+    Result<void> open(const QByteArray &bytes);
 
     Ref root() const { return root_; }
     Kind kind(Ref object) const { return info_[object].kind; }

@@ -267,7 +267,7 @@ std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::dictionary(const Map 
         s.pending.push_back(&it.value());
     }
     for (const QVariant *v : s.pending) {
-        const std::optional<Ref> ref = value(*v, depth + 1);
+        const std::optional<Ref> ref = store(*v, depth + 1);
         if (!ref)
             return std::nullopt;
         s.values.push_back(*ref);
@@ -285,7 +285,7 @@ std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::array(const List &lis
         if constexpr (std::is_same_v<List, QStringList>) {
             s.values.push_back(string(element));
         } else {
-            const std::optional<Ref> ref = value(element, depth + 1);
+            const std::optional<Ref> ref = store(element, depth + 1);
             if (!ref)
                 return std::nullopt;
             s.values.push_back(*ref);
@@ -295,7 +295,7 @@ std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::array(const List &lis
     return uid;
 }
 
-std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::value(const QVariant &value, int depth)
+std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::store(const QVariant &value, int depth)
 {
     if (depth > KeyedArchive::kMaxDepth)
         return fail(QStringLiteral("The data to be archived is nested more than %1 levels deep.")
@@ -347,15 +347,15 @@ std::optional<KeyedArchiveWriter::Ref> KeyedArchiveWriter::value(const QVariant 
     return fail(QStringLiteral("A value of type %1 cannot be archived.").arg(QString::fromLatin1(value.typeName())));
 }
 
-std::optional<QByteArray> KeyedArchiveWriter::finish(Ref root)
+Result<QByteArray> KeyedArchiveWriter::finish(Ref root)
 {
     if (unfilled_ != 0 || root >= table_.size()) {
         error_ = QStringLiteral("The archive is incomplete.");
-        return std::nullopt;
+        return Failure{error_};
     }
     if (plist_.objectCount() + 16 >= kNone) {
         error_ = QStringLiteral("The data holds too many values to be archived.");
-        return std::nullopt;
+        return Failure{error_};
     }
     const quint32 objects = plist_.addArray(table_);
     const quint32 rootKey = plist_.addAscii("root");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BinaryPlistWriter.h"
+#include "Result.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -56,28 +57,34 @@ public:
     Ref boolean(bool value);
     Ref data(const QByteArray &bytes);
 
-    // Any value KeyedArchive::archive takes, found at nesting level `depth` (the root is level 1).
-    // Nothing when it cannot be stored; error() says why.
-    std::optional<Ref> value(const QVariant &value, int depth);
+    // Any value KeyedArchive::archive takes, found at nesting level `depth` (the root is level 1), or
+    // why it cannot be stored.
+    Result<Ref> value(const QVariant &value, int depth)
+    {
+        if (const std::optional<Ref> ref = store(value, depth))
+            return *ref;
+        return Failure{error_};
+    }
 
     Ref reserve();
     void setDictionary(Ref at, std::span<const Ref> keys, std::span<const Ref> values);
     void setArray(Ref at, std::span<const Ref> values);
 
-    // The archive with `root` as its root object; nothing when a reserved collection was never filled
-    // or the archive would hold more objects than its references can count.
-    std::optional<QByteArray> finish(Ref root);
-
-    const QString &error() const { return error_; }
+    // The archive with `root` as its root object; a failure when a reserved collection was never
+    // filled or the archive would hold more objects than its references can count.
+    Result<QByteArray> finish(Ref root);
 
 private:
     static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
 
+    // value() without the Result, for the walk down a tree: a Result per value would cost about one
+    // per cent of writing a large archive. Nothing when the value cannot be stored; error_ says why.
+    std::optional<Ref> store(const QVariant &value, int depth);
     template <typename Map>
     std::optional<Ref> dictionary(const Map &map, int depth);
     template <typename List>
     std::optional<Ref> array(const List &list, int depth);
-    std::optional<Ref> fail(const QString &text)
+    std::nullopt_t fail(const QString &text)
     {
         error_ = text;
         return std::nullopt;

@@ -55,9 +55,10 @@ TEST_F(ProjectArchiveTest, FileHoldsWhatTheTreeFormsGive)
     buildWork();
     const QString path = dir.filePath("p.vph");
     ASSERT_TRUE(app.saveProjectTo(path));
-    QString error;
-    const auto root = KeyedArchive::rootDictionary(*KeyedArchive::readFile(path, &error), &error);
-    ASSERT_TRUE(root) << error.toStdString();
+    const auto tree = KeyedArchive::readFile(path);
+    ASSERT_TRUE(tree) << tree.error().toStdString();
+    const auto root = KeyedArchive::rootDictionary(*tree);
+    ASSERT_TRUE(root) << root.error().toStdString();
 
     // The tree forms as a file gives them back (lists of texts come back as lists of values).
     const auto treeForm = [](const QVariantList &list) { return *KeyedArchive::unarchive(*KeyedArchive::archive(list)); };

@@ -214,12 +214,11 @@ TEST(KeyedArchive, RoundTripsNestedTreesOfEveryKind)
                            {"hashed", hashed},
                            {"$null", "$null"}};
 
-    QString error;
-    const auto bytes = KeyedArchive::archive(root, &error);
-    ASSERT_TRUE(bytes) << error.toStdString();
+    const auto bytes = KeyedArchive::archive(root);
+    ASSERT_TRUE(bytes) << bytes.error().toStdString();
     EXPECT_TRUE(bytes->startsWith("bplist00"));
-    const auto back = KeyedArchive::unarchive(*bytes, &error);
-    ASSERT_TRUE(back) << error.toStdString();
+    const auto back = KeyedArchive::unarchive(*bytes);
+    ASSERT_TRUE(back) << back.error().toStdString();
 
     // Reading gives the reader's kinds: maps for hashes, lists for string lists, int when 32 bits suffice.
     QVariantMap expectedPage = page;
@@ -273,9 +272,9 @@ TEST(KeyedArchive, WriterRefusesWhatItCannotStore)
         {"empty value", QVariantList{QVariant()}, "empty value"},
     };
     for (const auto &c : cases) {
-        QString error;
-        EXPECT_FALSE(KeyedArchive::archive(c.value, &error)) << c.name;
-        EXPECT_TRUE(error.contains(c.error)) << c.name << ": " << error.toStdString();
+        const auto bytes = KeyedArchive::archive(c.value);
+        EXPECT_FALSE(bytes) << c.name;
+        EXPECT_TRUE(bytes.error().contains(c.error)) << c.name << ": " << bytes.error().toStdString();
     }
 }
 
@@ -304,9 +303,8 @@ TEST(KeyedArchive, ReadsSharedObjectsAndTheArchiversOtherForms)
         append(o, classDict("NSMutableString"));                             // 13
         append(o, classDict("NSMutableData"));                               // 14
     });
-    QString error;
-    const auto back = KeyedArchive::unarchive(bytes, &error);
-    ASSERT_TRUE(back) << error.toStdString();
+    const auto back = KeyedArchive::unarchive(bytes);
+    ASSERT_TRUE(back) << back.error().toStdString();
     const QVariantMap expected{{"a", QVariantList{"a"}},
                                {"b", QVariantList{"a"}},
                                {"c", "mutable"},
@@ -418,20 +416,19 @@ TEST(KeyedArchive, CorruptInputsGiveErrors)
         {"reference size 0", badRefSize, "trailer"},
     };
     for (const auto &c : cases) {
-        QString error;
-        EXPECT_FALSE(KeyedArchive::unarchive(c.bytes, &error)) << c.name;
-        EXPECT_TRUE(error.contains(c.error)) << c.name << ": " << error.toStdString();
+        const auto back = KeyedArchive::unarchive(c.bytes);
+        EXPECT_FALSE(back) << c.name;
+        EXPECT_TRUE(back.error().contains(c.error)) << c.name << ": " << back.error().toStdString();
     }
 }
 
 TEST(KeyedArchive, RootDictionaryHelper)
 {
-    QString error;
-    EXPECT_TRUE(KeyedArchive::rootDictionary(QVariantMap{{"a", 1}}, &error));
+    EXPECT_TRUE(KeyedArchive::rootDictionary(QVariantMap{{"a", 1}}));
     for (const QVariant &v : {QVariant(QVariantList{}), QVariant("text"), QVariant()}) {
-        error.clear();
-        EXPECT_FALSE(KeyedArchive::rootDictionary(v, &error));
-        EXPECT_TRUE(error.contains("not a dictionary"));
+        const auto root = KeyedArchive::rootDictionary(v);
+        EXPECT_FALSE(root);
+        EXPECT_TRUE(root.error().contains("not a dictionary"));
     }
 }
 
@@ -439,20 +436,22 @@ TEST(KeyedArchive, FilesAreWrittenWholeOrNotAtAll)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("project.vph");
-    QString error;
-    ASSERT_TRUE(KeyedArchive::writeFile(path, interopTree(), &error)) << error.toStdString();
-    const auto back = KeyedArchive::readFile(path, &error);
-    ASSERT_TRUE(back) << error.toStdString();
+    const auto written = KeyedArchive::writeFile(path, interopTree());
+    ASSERT_TRUE(written) << written.error().toStdString();
+    const auto back = KeyedArchive::readFile(path);
+    ASSERT_TRUE(back) << back.error().toStdString();
     EXPECT_TRUE(sameTree(*back, interopTree()));
 
     // A value that cannot be archived leaves the earlier file as it was.
-    EXPECT_FALSE(KeyedArchive::writeFile(path, QVariantMap{{"d", QDate(2020, 1, 1)}}, &error));
+    const auto refused = KeyedArchive::writeFile(path, QVariantMap{{"d", QDate(2020, 1, 1)}});
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused.error().contains("cannot be archived")) << refused.error().toStdString();
     EXPECT_TRUE(sameTree(*KeyedArchive::readFile(path), interopTree()));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"project.vph"});
 
-    error.clear();
-    EXPECT_FALSE(KeyedArchive::writeFile(dir.filePath("missing/x.vph"), QVariantMap(), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto unwritable = KeyedArchive::writeFile(dir.filePath("missing/x.vph"), QVariantMap());
+    EXPECT_FALSE(unwritable);
+    EXPECT_TRUE(unwritable.error().contains("could not be written")) << unwritable.error().toStdString();
 
     const struct {
         QString path;
@@ -462,9 +461,9 @@ TEST(KeyedArchive, FilesAreWrittenWholeOrNotAtAll)
         {dir.path(), "could not be read"},
     };
     for (const auto &c : unreadable) {
-        error.clear();
-        EXPECT_FALSE(KeyedArchive::readFile(c.path, &error)) << c.path.toStdString();
-        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        const auto read = KeyedArchive::readFile(c.path);
+        EXPECT_FALSE(read) << c.path.toStdString();
+        EXPECT_TRUE(read.error().contains(c.error)) << read.error().toStdString();
     }
 }
 
@@ -491,9 +490,8 @@ TEST(KeyedArchive, InteroperatesWithAnIndependentImplementation)
     // Theirs, read here.
     const QString theirs = dir.filePath("theirs.archive");
     ASSERT_TRUE(run("write", theirs));
-    QString error;
-    const auto back = KeyedArchive::readFile(theirs, &error);
-    ASSERT_TRUE(back) << error.toStdString();
+    const auto back = KeyedArchive::readFile(theirs);
+    ASSERT_TRUE(back) << back.error().toStdString();
     const QVariantList shared{QString::fromUtf8("Café 🌍"), 7};
     const QVariantMap expected{{"title", QString::fromUtf8("Café 🌍")},
                                {"count", 7},

@@ -85,8 +85,8 @@ TEST(KeyedArchiveWriter, BuildsWhatTheTreeWriterWouldAndStoresEqualValuesOnce)
     const Ref list = w.reserve();
     const Ref members[5] = {w.integer(1), w.real(2.5), w.boolean(true), w.data(QByteArray("\x00\x01", 2)), w.string("x")};
     w.setArray(list, members);
-    const std::optional<Ref> nested = w.value(QVariantMap{{"k", QStringList{"x", "y"}}}, 2);
-    ASSERT_TRUE(nested) << w.error().toStdString();
+    const Result<Ref> nested = w.value(QVariantMap{{"k", QStringList{"x", "y"}}}, 2);
+    ASSERT_TRUE(nested) << nested.error().toStdString();
     const Ref values[3] = {list, w.string("x"), *nested};
     w.setDictionary(root, keys, values);
 
@@ -96,11 +96,10 @@ TEST(KeyedArchiveWriter, BuildsWhatTheTreeWriterWouldAndStoresEqualValuesOnce)
     EXPECT_NE(w.string("y"), members[4]);
     EXPECT_NE(w.real(-0.0), w.real(0.0));
 
-    const std::optional<QByteArray> bytes = w.finish(root);
-    ASSERT_TRUE(bytes) << w.error().toStdString();
-    QString error;
-    const std::optional<QVariant> back = KeyedArchive::unarchive(*bytes, &error);
-    ASSERT_TRUE(back) << error.toStdString();
+    const Result<QByteArray> bytes = w.finish(root);
+    ASSERT_TRUE(bytes) << bytes.error().toStdString();
+    const Result<QVariant> back = KeyedArchive::unarchive(*bytes);
+    ASSERT_TRUE(back) << back.error().toStdString();
     const QVariantMap expected{{"list", QVariantList{1, 2.5, true, QByteArray("\x00\x01", 2), "x"}},
                                {"name", "x"},
                                {"nested", QVariantMap{{"k", QVariantList{"x", "y"}}}}};
@@ -114,8 +113,9 @@ TEST(KeyedArchiveWriter, RefusesAnUnfinishedArchiveOrAValueItCannotStore)
     const Ref root = unfilled.reserve();
     unfilled.reserve();   // never filled
     unfilled.setArray(root, {});
-    EXPECT_FALSE(unfilled.finish(root));
-    EXPECT_TRUE(unfilled.error().contains("incomplete"));
+    const Result<QByteArray> incomplete = unfilled.finish(root);
+    EXPECT_FALSE(incomplete);
+    EXPECT_TRUE(incomplete.error().contains("incomplete"));
 
     const struct {
         const char *name;
@@ -130,8 +130,9 @@ TEST(KeyedArchiveWriter, RefusesAnUnfinishedArchiveOrAValueItCannotStore)
     };
     for (const auto &c : cases) {
         KeyedArchiveWriter w;
-        EXPECT_FALSE(w.value(c.value, c.depth)) << c.name;
-        EXPECT_TRUE(w.error().contains(c.error)) << c.name << ": " << w.error().toStdString();
+        const Result<Ref> stored = w.value(c.value, c.depth);
+        EXPECT_FALSE(stored) << c.name;
+        EXPECT_TRUE(stored.error().contains(c.error)) << c.name << ": " << stored.error().toStdString();
     }
 }
 
@@ -176,7 +177,9 @@ TEST(KeyedArchiveWriter, TextsLookedUpAheadGetTheObjectsStoringThemOneByOneWould
         const Ref plainRoot = plain.reserve(), aheadRoot = ahead.reserve();
         plain.setArray(plainRoot, plainRefs);
         ahead.setArray(aheadRoot, aheadRefs);
-        EXPECT_EQ(ahead.finish(aheadRoot), plain.finish(plainRoot)) << c.name;
+        const Result<QByteArray> aheadBytes = ahead.finish(aheadRoot), plainBytes = plain.finish(plainRoot);
+        ASSERT_TRUE(aheadBytes && plainBytes) << c.name;
+        EXPECT_EQ(*aheadBytes, *plainBytes) << c.name;
     }
 }
 
@@ -185,7 +188,7 @@ TEST(KeyedArchiveReader, WalksCheckedObjectsWithKeyNumbers)
     const QVariantMap page{{"linkUrl", "http://a/"}, {"nofollow", QVariantList{true}}, {"wordCount", 12}};
     const QVariantMap root{{"pages", QVariantList{page, QVariantMap{{"linkUrl", "http://b/"}}}}, {"status", "301"}};
     KeyedArchiveReader r;
-    ASSERT_FALSE(r.open(*KeyedArchive::archive(root)));
+    ASSERT_TRUE(r.open(*KeyedArchive::archive(root)));
 
     ASSERT_EQ(r.kind(r.root()), Kind::Dictionary);
     ASSERT_EQ(r.count(r.root()), 2);
@@ -206,7 +209,7 @@ TEST(KeyedArchiveReader, WalksCheckedObjectsWithKeyNumbers)
     // Read from several threads at once, every element gives what it gives alone.
     const QVariantList many(200, page);
     KeyedArchiveReader shared;
-    ASSERT_FALSE(shared.open(*KeyedArchive::archive(QVariantMap{{"a", many}, {"b", many}})));
+    ASSERT_TRUE(shared.open(*KeyedArchive::archive(QVariantMap{{"a", many}, {"b", many}})));
     std::vector<qsizetype> indexes(400);
     for (qsizetype i = 0; i < 400; ++i)
         indexes[size_t(i)] = i;
@@ -246,12 +249,12 @@ TEST(KeyedArchiveReader, KeysTwiceAreRefusedWhereverTheyAre)
             append(o, dictionaryClass());
         });
         KeyedArchiveReader r;
-        const std::optional<QString> problem = r.open(bytes);
+        const Result<void> opened = r.open(bytes);
         if (!c.error) {
-            EXPECT_FALSE(problem) << c.name << ": " << problem->toStdString();
+            EXPECT_TRUE(opened) << c.name << ": " << opened.error().toStdString();
             continue;
         }
-        ASSERT_TRUE(problem) << c.name;
-        EXPECT_TRUE(problem->contains(c.error)) << c.name << ": " << problem->toStdString();
+        ASSERT_FALSE(opened) << c.name;
+        EXPECT_TRUE(opened.error().contains(c.error)) << c.name << ": " << opened.error().toStdString();
     }
 }
