@@ -26,14 +26,15 @@ QPoint probePoint(QSize size, double angle, double fraction)
 
 struct Probe {
     double angle, fraction;
-    QColor colour;
+    QColor colour;  // invalid for the control colour, known only once the application runs
 };
 
 void expectColours(const QImage &image, const std::vector<Probe> &probes)
 {
     for (const Probe &p : probes) {
         const QPoint at = probePoint(image.size(), p.angle, p.fraction);
-        EXPECT_EQ(image.pixelColor(at).name(QColor::HexArgb), p.colour.name(QColor::HexArgb))
+        const QColor expected = p.colour.isValid() ? p.colour : ChartCanvas::controlColour();
+        EXPECT_EQ(image.pixelColor(at).name(QColor::HexArgb), expected.name(QColor::HexArgb))
             << "at " << p.angle << " degrees, " << p.fraction << " of the radius (" << at.x() << ", " << at.y() << ")";
     }
 }
@@ -136,7 +137,7 @@ TEST_P(RadarImageTest, ImageShowsEachSectorAtItsRadiusOverTheBackdrop)
     expectColours(image, c.probes);
 }
 
-const QColor control = ChartCanvas::controlColour();
+const QColor control;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RadarImageTest,
