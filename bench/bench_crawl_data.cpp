@@ -67,6 +67,20 @@ void BM_CrawlDataLoad(benchmark::State &state)
 }
 BENCHMARK(BM_CrawlDataLoad)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The first half of a load: the whole file checked, nothing made.
+void BM_CrawlDataOpen(benchmark::State &state)
+{
+    CrawlDataWriter::Source source;
+    source.collection = benchLinks(int(state.range(0)));
+    const QByteArray bytes = **CrawlDataWriter::getDataWithAllLinks(source, true);
+    source.collection.clear();
+    for (auto _ : state) {
+        CrawlDataReader reader;
+        benchmark::DoNotOptimize(reader.open(bytes));
+    }
+}
+BENCHMARK(BM_CrawlDataOpen)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char **argv)
