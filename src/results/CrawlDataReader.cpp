@@ -7,8 +7,6 @@
 #include "Log.h"
 #include "VaraZadorirUrl.h"
 
-#include <QtConcurrent/QtConcurrentMap>
-
 #include <algorithm>
 #include <limits>
 
@@ -18,13 +16,6 @@ using Ref = KeyedArchiveReader::Ref;
 using Kind = KeyedArchiveReader::Kind;
 using Keys = CrawlDataKeys;
 using Value = CrawlDataValue;
-
-// Links gathered at once: enough to keep the pool busy, few enough that their values take little memory.
-constexpr qsizetype kLinkBlock = 4096;
-
-struct LinkValues {
-    QVariant v[Keys::LinkKeyCount];
-};
 
 const QString kNoLinkData = QStringLiteral("Either the file is the wrong type of file or contains no link data.");
 
@@ -116,19 +107,10 @@ CrawlDataReader::Contents CrawlDataReader::loadDataFromDictionary(VaraZadorirUrl
     const qsizetype count = linkCount();
     contents.records.reserve(count);
     contents.inPageStore.reserve(size_t(count));
-    // A block of links has its values gathered on the pool's threads (the checked archive may be read
-    // from several at once); the records are made from them here, in order, as they tell their owner.
-    std::vector<LinkValues> block(size_t(std::min(kLinkBlock, count)));
-    for (qsizetype start = 0; start < count; start += kLinkBlock) {
-        const qsizetype n = std::min(kLinkBlock, count - start);
-        QtConcurrent::blockingMap(block.begin(), block.begin() + n, [&](LinkValues &slot) {
-            gatherLink(archive_.element(links_, start + (&slot - block.data())), slot.v);
-        });
-        for (qsizetype j = 0; j < n; ++j) {
-            bool inPageStore = false;
-            contents.records.append(makeLink(block[size_t(j)].v, owner, inPageStore));
-            contents.inPageStore.push_back(inPageStore);
-        }
+    for (qsizetype i = 0; i < count; ++i) {
+        bool inPageStore = false;
+        contents.records.append(readLink(archive_.element(links_, i), owner, inPageStore));
+        contents.inPageStore.push_back(inPageStore);
     }
     if (words_) {
         for (qsizetype i = 0; i < archive_.count(*words_); ++i) {
@@ -160,20 +142,14 @@ CrawlDataReader::Contents CrawlDataReader::loadDataFromDictionary(VaraZadorirUrl
 
 // The values are applied in the order the record's setters expect: the occurrences (which tell the
 // owner each page), the addresses (which register the record with the owner), then the facts.
-void CrawlDataReader::gatherLink(Ref link, QVariant (&v)[CrawlDataKeys::LinkKeyCount]) const
+CrawlDataReader::Record CrawlDataReader::readLink(Ref link, VaraZadorirUrlOwner *owner, bool &inPageStore) const
 {
-    for (QVariant &value : v)
-        value = QVariant();
+    QVariant v[Keys::LinkKeyCount];
     for (qsizetype j = 0; j < archive_.count(link); ++j) {
         const int k = linkKeyOf_[size_t(archive_.keyNumber(archive_.key(link, j)))];
         if (k >= 0)
             v[k] = archive_.value(archive_.member(link, j));
     }
-}
-
-CrawlDataReader::Record CrawlDataReader::makeLink(const QVariant (&v)[CrawlDataKeys::LinkKeyCount],
-                                                  VaraZadorirUrlOwner *owner, bool &inPageStore)
-{
     const Record record = VaraZadorirUrl::initWithOwner(owner);
     record->setOnPageName(Value::texts(v[Keys::OnPageName]));
     for (const QString &page : Value::texts(v[Keys::OnPageUrl]).value_or(QStringList()))

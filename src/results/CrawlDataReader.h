@@ -1,6 +1,5 @@
 #pragma once
 
-#include "CrawlDataKeys.h"
 #include "KeyedArchiveReader.h"
 #include "Result.h"
 
@@ -9,7 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -27,7 +25,7 @@ class VaraZadorirUrlOwner;
 // them when the file is refused.
 //
 // Values of another kind than the format gives read as if absent. Failures are user-readable texts.
-// Called from one thread at a time; loading gathers the values of long files on the thread pool.
+// One thread at a time.
 class CrawlDataReader {
 public:
     using Record = std::shared_ptr<VaraZadorirUrl>;
@@ -54,10 +52,7 @@ public:
 
 private:
     Result<void> checkShape();
-    // A link's values by link key (invalid when absent); any thread.
-    void gatherLink(KeyedArchiveReader::Ref link, QVariant (&v)[CrawlDataKeys::LinkKeyCount]) const;
-    static Record makeLink(const QVariant (&v)[CrawlDataKeys::LinkKeyCount], VaraZadorirUrlOwner *owner,
-                           bool &inPageStore);
+    Record readLink(KeyedArchiveReader::Ref link, VaraZadorirUrlOwner *owner, bool &inPageStore) const;
 
     KeyedArchiveReader archive_;
     std::vector<int> linkKeyOf_;  // per archive key number: the link key, or -1
