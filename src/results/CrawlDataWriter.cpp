@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,6 +122,25 @@ QVariantMap misspelledWordTree(const QHash<QString, QList<CrawlDataWriter::Recor
     return tree;
 }
 
+// Every root entry beside the links: few and small, so stored as values.
+QList<std::pair<QString, QVariant>> otherRootEntries(const CrawlDataWriter::Source &source)
+{
+    QList<std::pair<QString, QVariant>> entries;
+    if (source.checkSpelling && !source.misspelledWords.isEmpty())
+        entries.append({Keys::misspelledWordDictionary, misspelledWordTree(source.misspelledWords)});
+    if (!source.orphanCollection.isEmpty())
+        entries.append({Keys::orphanCollection, source.orphanCollection});
+    if (!source.insecureList.isEmpty()) {
+        QVariantList list;
+        for (const QVariantMap &entry : source.insecureList)
+            list.append(entry);
+        entries.append({Keys::insecureList, list});
+    }
+    entries.append({Keys::selectedSiteID, source.siteID});
+    entries.append({Keys::selectedSiteName, source.siteName});
+    return entries;
+}
+
 }  // namespace
 
 Result<std::optional<QByteArray>> CrawlDataWriter::getDataWithAllLinks(const Source &source, bool allLinks)
@@ -148,39 +168,14 @@ Result<std::optional<QByteArray>> CrawlDataWriter::getDataWithAllLinks(const Sou
         return std::optional<QByteArray>();
     writer.setArray(list, written);
 
-    std::vector<Ref> keys, values;
-    auto add = [&](const QString &key, const QVariant &value) -> Result<void> {
+    std::vector<Ref> keys{writer.string(Keys::varazadorirUrls)}, values{list};
+    for (const auto &[key, value] : otherRootEntries(source)) {
         const Result<Ref> ref = writer.value(value, 2);
         if (!ref)
             return Failure{ref.error()};
         keys.push_back(writer.string(key));
         values.push_back(*ref);
-        return {};
-    };
-    auto addAll = [&]() -> Result<void> {
-        if (source.checkSpelling && !source.misspelledWords.isEmpty()) {
-            if (Result<void> r = add(Keys::misspelledWordDictionary, misspelledWordTree(source.misspelledWords)); !r)
-                return r;
-        }
-        keys.push_back(writer.string(Keys::varazadorirUrls));
-        values.push_back(list);
-        if (!source.orphanCollection.isEmpty()) {
-            if (Result<void> r = add(Keys::orphanCollection, source.orphanCollection); !r)
-                return r;
-        }
-        if (!source.insecureList.isEmpty()) {
-            QVariantList entries;
-            for (const QVariantMap &entry : source.insecureList)
-                entries.append(entry);
-            if (Result<void> r = add(Keys::insecureList, entries); !r)
-                return r;
-        }
-        if (Result<void> r = add(Keys::selectedSiteID, source.siteID); !r)
-            return r;
-        return add(Keys::selectedSiteName, source.siteName);
-    };
-    if (Result<void> r = addAll(); !r)
-        return Failure{r.error()};
+    }
     writer.setDictionary(root, keys, values);
     Result<QByteArray> bytes = writer.finish(root);
     if (!bytes)

@@ -4,6 +4,7 @@
 #include "VaraZadorirUrl.h"
 #include "VaraZadorirUrlOwner.h"
 
+#include <QPointF>
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -220,6 +221,16 @@ TEST(CrawlDataRoundTrip, BadLinksOnlyAndTheSectionsThatAreLeftOut)
     const auto none = CrawlDataWriter::getDataWithAllLinks(crawl.source(), false);
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->has_value());
+}
+
+TEST(CrawlDataRoundTrip, AListTheArchiveCannotHoldFailsTheSaveWithAReason)
+{
+    const Crawl crawl;
+    CrawlDataWriter::Source source = crawl.source();
+    source.orphanCollection = {QVariant::fromValue(QPointF(1, 2))};
+    const auto written = CrawlDataWriter::getDataWithAllLinks(source, true);
+    ASSERT_FALSE(written);
+    EXPECT_FALSE(written.error().isEmpty());
 }
 
 TEST(CrawlDataRoundTrip, AbsentAndMistypedValuesReadAsNeutral)
