@@ -40,7 +40,10 @@ Result<void> CrawlDataReader::open(const QByteArray &bytes)
     linkKeyOf_.assign(size_t(archive_.keyCount()), -1);
     for (int n = 0; n < archive_.keyCount(); ++n)
         linkKeyOf_[size_t(n)] = Keys::linkKeyOf(archive_.keyText(n));
-    return checkShape();
+    Result<void> shape = checkShape();
+    if (!shape)
+        words_ = orphans_ = insecure_ = siteID_ = siteName_ = std::nullopt;
+    return shape;
 }
 
 Result<void> CrawlDataReader::checkShape()
@@ -104,6 +107,8 @@ qsizetype CrawlDataReader::linkCount() const
 CrawlDataReader::Contents CrawlDataReader::loadDataFromDictionary(VaraZadorirUrlOwner *owner) const
 {
     Contents contents;
+    if (!links_)
+        return contents;
     const qsizetype count = linkCount();
     contents.records.reserve(count);
     contents.inPageStore.reserve(size_t(count));

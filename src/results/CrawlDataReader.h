@@ -46,8 +46,9 @@ public:
     };
 
     Result<void> open(const QByteArray &bytes);
-    // Only after open() succeeded.
+    // 0 until open() succeeds.
     qsizetype linkCount() const;
+    // After open() succeeded; answers nothing made otherwise.
     Contents loadDataFromDictionary(VaraZadorirUrlOwner *owner) const;
 
 private:
@@ -56,7 +57,7 @@ private:
 
     KeyedArchiveReader archive_;
     std::vector<int> linkKeyOf_;  // per archive key number: the link key, or -1
-    // The root's entries; none when the file lacks the key.
+    // The root's entries: the links (0 until a file is accepted), the others none when absent.
     KeyedArchiveReader::Ref links_ = 0;
     std::optional<KeyedArchiveReader::Ref> words_, orphans_, insecure_, siteID_, siteName_;
 };

@@ -59,6 +59,8 @@ TEST_P(CrawlDataCorrupt, IsRefusedWithAReasonAndMakesNothing)
     EXPECT_FALSE(opened.error().isEmpty());
     EXPECT_TRUE(opened.error().contains(QString::fromUtf8(GetParam().reason))) << opened.error().toStdString();
     EXPECT_EQ(reader.linkCount(), 0);
+    const CrawlDataReader::Contents contents = reader.loadDataFromDictionary(nullptr);
+    EXPECT_TRUE(contents.records.isEmpty() && contents.misspelledWords.isEmpty() && contents.insecureList.isEmpty());
 }
 
 const char *const kNoLinkData = "Either the file is the wrong type of file or contains no link data.";
