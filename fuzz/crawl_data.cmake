@@ -1,0 +1,1 @@
+hs_fuzz(crawl_data crawl_data.cpp DEPS hs_results)
