@@ -3,7 +3,7 @@
 #include "CrawlDataReader.h"
 
 #include "CrawlDataKeys.h"
-#include "CrawlDataValue.h"
+#include "StoredValue.h"
 #include "Log.h"
 #include "VaraZadorirUrl.h"
 
@@ -15,7 +15,7 @@ namespace {
 using Ref = KeyedArchiveReader::Ref;
 using Kind = KeyedArchiveReader::Kind;
 using Keys = CrawlDataKeys;
-using Value = CrawlDataValue;
+using Value = StoredValue;
 
 const QString kNoLinkData = QStringLiteral("Either the file is the wrong type of file or contains no link data.");
 

@@ -1,9 +1,9 @@
-#include "CrawlDataValue.h"
+#include "StoredValue.h"
 
 #include <cmath>
 #include <limits>
 
-bool CrawlDataValue::isNumber(const QVariant &v)
+bool StoredValue::isNumber(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::Bool:
@@ -19,15 +19,15 @@ bool CrawlDataValue::isNumber(const QVariant &v)
     }
 }
 
-double CrawlDataValue::number(const QVariant &v)
+double StoredValue::number(const QVariant &v, double fallback)
 {
     if (!isNumber(v))
-        return 0.0;
+        return fallback;
     const double d = v.toDouble();
-    return std::isfinite(d) ? d : 0.0;
+    return std::isfinite(d) ? d : fallback;
 }
 
-qint32 CrawlDataValue::int32(const QVariant &v)
+qint32 StoredValue::int32(const QVariant &v)
 {
     const double d = number(v);
     if (d >= double(std::numeric_limits<qint32>::max()))
@@ -37,14 +37,7 @@ qint32 CrawlDataValue::int32(const QVariant &v)
     return static_cast<qint32>(d);
 }
 
-std::optional<QString> CrawlDataValue::text(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::QString)
-        return v.toString();
-    return std::nullopt;
-}
-
-std::optional<QStringList> CrawlDataValue::texts(const QVariant &v)
+std::optional<QStringList> StoredValue::texts(const QVariant &v)
 {
     if (v.typeId() != QMetaType::QVariantList)
         return std::nullopt;
@@ -56,7 +49,7 @@ std::optional<QStringList> CrawlDataValue::texts(const QVariant &v)
     return out;
 }
 
-std::optional<QList<bool>> CrawlDataValue::flags(const QVariant &v)
+std::optional<QList<bool>> StoredValue::flags(const QVariant &v)
 {
     if (v.typeId() != QMetaType::QVariantList)
         return std::nullopt;

@@ -7,19 +7,23 @@
 
 #include <optional>
 
-// Values read back from saved crawl data are taken by what they hold: a number of any kind gives its
-// integer, double or flag value, and a value of the wrong kind reads as if it were absent, so that a
-// damaged entry never stops the rest of the file from loading. Pure functions; any thread.
-class CrawlDataValue {
+// Values read back from a project or saved crawl data file are taken by what they hold, not by the kind
+// the writer meant: files from other writers store flags as numbers and numbers as reals. Anything else
+// reads as the neutral value, so that a damaged entry never stops a file from opening. Any thread.
+class StoredValue {
 public:
     static bool isNumber(const QVariant &v);
-    // A finite stored number; anything else (or nothing) reads as 0.
-    static double number(const QVariant &v);
+    // A finite stored number; anything else (or nothing) reads as the fallback.
+    static double number(const QVariant &v, double fallback = 0.0);
     // Clamped to the 32-bit range.
     static qint32 int32(const QVariant &v);
     static bool flag(const QVariant &v) { return number(v) != 0.0; }
-    // None for anything but a text.
-    static std::optional<QString> text(const QVariant &v);
+    static std::optional<QString> text(const QVariant &v)
+    {
+        if (v.typeId() == QMetaType::QString)
+            return v.toString();
+        return std::nullopt;
+    }
     // None for anything but an array; members that are not texts read as the empty text, so that
     // lists kept side by side stay in step.
     static std::optional<QStringList> texts(const QVariant &v);
