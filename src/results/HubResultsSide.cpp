@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -180,6 +181,7 @@ Result<void> HubResultsSide::loadLinks(QObject *sender)
     hsLog(2, QStringLiteral("loading links"));
     Result<void> loaded = sender ? readDatabase() : Result<void>(Failure{QStringLiteral("No file was chosen.")});
     if (!loaded) {
+        hsLog(1, loaded.error());
         hsLog(1, QStringLiteral("loading links not successful"));
         return loaded;
     }
@@ -249,6 +251,12 @@ void HubResultsSide::actionsAfterLoadingLinks()
 {
     hub.setCrawlFinished(true);
     hsLog(2, QStringLiteral("actionsAfterLoadingLinks calling doReport"));
+    if (HlvnReportDataSource *report = hub.getReportManager()) {
+        VaraZadorirHub *owner = &hub;
+        QThread *thread = QThread::create([report, owner] { report->doReport(owner); });
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+    }
     hub.countBadCollection();
 
     const QList<VaraZadorirHub::Item> &records = hub.getLinksCollection();
