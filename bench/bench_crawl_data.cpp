@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace {
 
 QList<std::shared_ptr<HlvnDataObject>> benchLinks(int count)
@@ -104,11 +106,20 @@ void BM_CrawlDataFileRoundTrip(benchmark::State &state)
     HubResultsSide saving(saved), loading(loaded);
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("crawl.corvexa"));
+    double saveMs = 0, loadMs = 0;
     for (auto _ : state) {
-        if (!saving.writeDatabase(path, true) || !loading.readDatabaseFromLocation(path))
-            state.SkipWithError("round trip failed");
+        const auto start = std::chrono::steady_clock::now();
+        if (!saving.writeDatabase(path, true))
+            state.SkipWithError("save failed");
+        const auto written = std::chrono::steady_clock::now();
+        if (!loading.readDatabaseFromLocation(path))
+            state.SkipWithError("load failed");
+        saveMs += std::chrono::duration<double, std::milli>(written - start).count();
+        loadMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - written).count();
     }
     state.counters["links"] = double(loaded.getCount());
+    state.counters["save_ms"] = saveMs / double(state.iterations());
+    state.counters["load_ms"] = loadMs / double(state.iterations());
 }
 BENCHMARK(BM_CrawlDataFileRoundTrip)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
