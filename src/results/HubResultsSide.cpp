@@ -5,6 +5,7 @@
 #include "CrawlDataWriter.h"
 #include "HlvnConfigManager.h"
 #include "HlvnReportDataSource.h"
+#include "Localization.h"
 #include "Log.h"
 #include "SEOManager.h"
 #include "URLEncoding.h"
@@ -35,6 +36,16 @@ quint64 fileSystemFreeSpace(const QString &folder)
 }
 
 using Record = VaraZadorirUrl::Ptr;
+
+void lowDiscSpaceAlert()
+{
+    UserInteraction::alert(
+        QStringLiteral("Low disc space"),
+        QStringLiteral("Unable to autosave data because of low disc space. Note that you can manage autosaved data "
+                       "using 'Manage Autosaved Data' under the Tools menu, or switch off Autosave in Preferences > "
+                       "General. With Autosave switched off, you can still save data manually from the File menu."),
+        {QStringLiteral("OK")});
+}
 
 CrawlDataWriter::Source sourceOf(VaraZadorirHub &hub)
 {
@@ -141,20 +152,19 @@ Result<void> HubResultsSide::writeDatabase(const QString &location, bool allLink
         hsLog(1, QStringLiteral("unable to archive database"));
         return Failure{archive.error()};
     }
-    return writeArchive(location, **archive, linksToWrite(hub, allLinks));
+    return writeArchive(location, **archive, linksToWrite(hub, allLinks), false);
 }
 
-Result<void> HubResultsSide::writeArchive(const QString &location, const QByteArray &archive, qsizetype links)
+Result<void> HubResultsSide::writeArchive(const QString &location, const QByteArray &archive, qsizetype links,
+                                          bool onWorker)
 {
     // The target's own file system, which need not be the one holding "/".
     const QString folder = QFileInfo(location).absolutePath();
     if (!enoughSpace(freeSpace(folder), static_cast<quint64>(archive.size()))) {
-        UserInteraction::alert(
-            QStringLiteral("Low disc space"),
-            QStringLiteral("Unable to autosave data because of low disc space. Note that you can manage autosaved data "
-                           "using 'Manage Autosaved Data' under the Tools menu, or switch off Autosave in Preferences > "
-                           "General. With Autosave switched off, you can still save data manually from the File menu."),
-            {QStringLiteral("OK")});
+        if (onWorker)
+            QMetaObject::invokeMethod(&hub, lowDiscSpaceAlert, Qt::BlockingQueuedConnection);
+        else
+            lowDiscSpaceAlert();
         return Failure{QStringLiteral("There is not enough free disc space to save the data.")};
     }
     hsLog(2, QStringLiteral("writing data"));
@@ -164,7 +174,8 @@ Result<void> HubResultsSide::writeArchive(const QString &location, const QByteAr
         return Failure{QStringLiteral("The data could not be written to %1: %2").arg(location, file.errorString())};
     }
     hsLog(2, QStringLiteral("%1 links written successfully").arg(links));
-    hub.setDataEdited(false);
+    if (!onWorker)
+        hub.setDataEdited(false);
     return {};
 }
 
@@ -374,4 +385,59 @@ bool HubResultsSide::LoadDataIfAvailableForSiteID(const QString &siteID)
         hsLog(1, read.error());
     actionsAfterLoadingLinks();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Quitting
+
+HubResultsSide::TerminateReply HubResultsSide::applicationShouldTerminate(TerminateCallback reply)
+{
+    hub.clearTempFolder();
+    hub.clearArchiveFolder();
+    if (!autosaveOn())
+        return TerminateReply::Now;
+    saveBeforeTerminate(std::move(reply));
+    return TerminateReply::Later;
+}
+
+void HubResultsSide::saveBeforeTerminate(TerminateCallback reply)
+{
+    createAutosaveFolder();
+    HlvnConfigManager *config = hub.getConfigManager();
+    const QString siteID = config ? config->getIDForCurrentSite() : QString();
+    Result<QString> path = autosaveFileForSiteID(siteID);
+    if (!path) {
+        hsLog(1, siteID.isEmpty()
+                     ? QStringLiteral("didn't autosave because config manager didn't supply ID for current site.")
+                     : path.error());
+        QMetaObject::invokeMethod(&hub, [reply] { reply(true); }, Qt::QueuedConnection);
+        return;
+    }
+    // A running crawl titles its go button "Pause"; stopped, it changes no record while they are read.
+    CrawlControls *controls = hub.getControls();
+    if (controls && controls->text(CrawlControl::goButton) == hsHalvorn(QStringLiteral("Pause")))
+        hub.fullStop();
+    // Made here, on the main thread; the worker reads the records only and sends its progress back.
+    CrawlDataWriter::Source source = sourceOf(hub);
+    VaraZadorirHub *owner = &hub;
+    source.progress = [owner](const QString &status, int max, int value) {
+        QMetaObject::invokeMethod(owner, [owner, status, max, value] { owner->updateSaveDbStatus(status, max, value); },
+                                  Qt::QueuedConnection);
+    };
+    const qsizetype links = linksToWrite(hub, true);
+    QThread *thread = QThread::create([this, owner, source = std::move(source), location = *path, links, reply] {
+        Result<std::optional<QByteArray>> archive = CrawlDataWriter::getDataWithAllLinks(source, true);
+        bool written = archive && !archive->has_value();  // nothing to write counts as done
+        if (!archive)
+            hsLog(1, QStringLiteral("unable to archive database"));
+        else if (archive->has_value())
+            written = writeArchive(location, **archive, links, true).ok();
+        QMetaObject::invokeMethod(owner, [owner, written, reply] {
+            if (written)
+                owner->setDataEdited(false);
+            reply(true);
+        }, Qt::QueuedConnection);
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }

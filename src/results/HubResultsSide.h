@@ -62,10 +62,22 @@ public:
     bool windowControllerDidLoadNibForSiteID(const QString &) { return false; }
     bool LoadDataIfAvailableForSiteID(const QString &siteID);
 
+    // ---- Quitting, with this controller as the application's delegate ----
+    enum class TerminateReply { Now = 1, Later = 2 };
+    // Called once the save at quit is over, on the main thread; true lets the application quit.
+    using TerminateCallback = std::function<void(bool)>;
+    // Empties the temp and archive folders; with autosave on, saves on a worker thread and answers
+    // Later, the reply following on the main thread once the save is over.
+    TerminateReply applicationShouldTerminate(TerminateCallback replyToApplicationShouldTerminate);
+    // The save at quit: all records to the current site's autosave file on a worker thread (a crawl
+    // still running is stopped first, so that the records stay as they are), then the reply.
+    void saveBeforeTerminate(TerminateCallback replyToApplicationShouldTerminate);
+
 private:
     static bool autosaveOn();
     void emptyForLoad();
-    Result<void> writeArchive(const QString &location, const QByteArray &archive, qsizetype links);
+    // Off the main thread the alert is shown on the main thread while the writer waits.
+    Result<void> writeArchive(const QString &location, const QByteArray &archive, qsizetype links, bool onWorker);
 
     VaraZadorirHub &hub;
     FreeSpaceQuery freeSpace;

@@ -1,5 +1,6 @@
 #include "CaseName.h"
 #include "HubResultsFixture.h"
+#include "EventWait.h"
 #include "StderrCapture.h"
 
 #include <QDirIterator>
@@ -126,5 +127,60 @@ TEST_F(HubResultsTest, ClosingAWindowSavesOnlyEditedData)
     EXPECT_FALSE(QFileInfo::exists(QDir(work.path()).filePath(QStringLiteral("escape.plist"))));
     EXPECT_TRUE(s.side.dataEdited());
 }
+
+}  // namespace
+
+namespace {
+
+struct QuitCase {
+    const char *name;
+    bool autosave;
+    QString siteID;
+    HubResultsSide::TerminateReply reply;
+    bool writes;
+};
+
+class QuitTest : public HubResultsTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, SavesOnAWorkerThenRepliesOrQuitsAtOnce)
+{
+    const QuitCase &c = GetParam();
+    ScopedDefaults setting;
+    if (c.autosave)
+        setting.set(QStringLiteral("autosave"), true);
+    else
+        setting.remove(QStringLiteral("autosave"));
+    HubSide s;
+    s.config.id = c.siteID;
+    s.addRecord(QStringLiteral("http://127.0.0.1/a"), QStringLiteral("200 OK"), false);
+    s.hub.setDataEdited(true);
+    const QString temp = WorkFolder::temp();
+    ASSERT_FALSE(temp.isEmpty());
+
+    int replies = 0;
+    bool allowed = false;
+    EXPECT_EQ(s.side.applicationShouldTerminate([&](bool ok) {
+        ++replies;
+        allowed = ok;
+    }),
+              c.reply);
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    if (c.reply == HubResultsSide::TerminateReply::Later) {
+        ASSERT_TRUE(waitUntil([&] { return replies == 1; }));
+        EXPECT_TRUE(allowed);
+    }
+    pump(20);
+    EXPECT_EQ(replies, c.reply == HubResultsSide::TerminateReply::Later ? 1 : 0);
+    const QStringList files = filesUnder(work.path());
+    EXPECT_EQ(files.size(), c.writes ? 1 : 0);
+    EXPECT_EQ(s.side.dataEdited(), !c.writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HubResults, QuitTest,
+    ::testing::Values(QuitCase{"autosave off", false, QStringLiteral("site-7"), HubResultsSide::TerminateReply::Now, false},
+                      QuitCase{"autosave on", true, QStringLiteral("site-7"), HubResultsSide::TerminateReply::Later, true},
+                      QuitCase{"no site id", true, QString(), HubResultsSide::TerminateReply::Later, false}),
+    [](const ::testing::TestParamInfo<QuitCase> &info) { return caseName(info.param.name); });
 
 }  // namespace
