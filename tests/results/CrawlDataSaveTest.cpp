@@ -1,4 +1,6 @@
+#include "../crawl/CrawlRunSupport.h"
 #include "HubResultsFixture.h"
+#include "LoopbackServer.h"
 #include "CaseName.h"
 #include "CrawlDataWriter.h"
 #include "KeyedArchive.h"
@@ -127,6 +129,39 @@ TEST_F(HubResultsTest, SavedFileLoadsBackThroughTheLoadCommand)
     EXPECT_EQ(loaded.hub.getNumberDone(), 3u);
     EXPECT_EQ(loaded.hub.getBadCollectionCount(), 1);
     EXPECT_EQ(loaded.hub.getActionWhenFinished(), VaraZadorirHub::FinishLoadedNotAllChecked);
+    EXPECT_EQ(loaded.hub.getDomains(), QStringList{"127.0.0.1"});
+}
+
+TEST_F(HubResultsTest, ACrawlOfTheLoopbackSiteComesBackWhole)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.isListening());
+    server.route(QStringLiteral("/"),
+                 LoopbackResponse::html("<html><head><title>Home</title><meta name=\"description\" content=\"Start\">"
+                                        "</head><body><h1>Welcome</h1><a href=\"/a\">A</a> <a href=\"/gone\">Gone</a> "
+                                        "<a href=\"/moved\" rel=\"nofollow\">Moved</a></body></html>"));
+    server.route(QStringLiteral("/a"), LoopbackResponse::html("<html><head><title>Page A</title></head><body>"
+                                                              "<h2>Part</h2><a href=\"/\">Home</a></body></html>"));
+    server.route(QStringLiteral("/gone"), LoopbackResponse::html("<html><body>no</body></html>", 404));
+    server.route(QStringLiteral("/moved"), LoopbackResponse::redirect(301, "/a"));
+    CrawlRig<> rig;
+    ASSERT_TRUE(rig.crawl(server.url().toString()));
+    ASSERT_GE(rig.hub.getCount(), 4);
+    ASSERT_GE(rig.hub.countBadCollection(), 1);
+    HubResultsSide saving(rig.hub);
+    saving.setFreeSpaceQuery([](const QString &) { return quint64(1) << 50; });
+    const QString path = pathIn(QStringLiteral("crawl.corvexa"));
+    ASSERT_TRUE(saving.writeDatabase(path, true).ok());
+
+    HubSide loaded;
+    ASSERT_TRUE(loaded.side.readDatabaseFromLocation(path).ok());
+    loaded.side.actionsAfterLoadingLinks();
+    ASSERT_EQ(loaded.hub.getCount(), rig.hub.getCount());
+    for (int i = 0; i < rig.hub.getCount(); ++i)
+        EXPECT_EQ(facts(*nth(loaded.hub, i)), facts(*nth(rig.hub, i))) << i;
+    EXPECT_EQ(loaded.store.getCollection().size(), rig.store.getCollection().size());
+    EXPECT_EQ(loaded.hub.getBadCollectionCount(), rig.hub.getBadCollectionCount());
+    EXPECT_EQ(loaded.hub.getNumberDone(), quint64(rig.hub.getCount()));
     EXPECT_EQ(loaded.hub.getDomains(), QStringList{"127.0.0.1"});
 }
 
