@@ -1,12 +1,20 @@
 // Saving and loading the data of a crawl of 200,000 links (a fifth of them pages with their facts),
 // each found on three pages.
+#include "CrawlControlValues.h"
 #include "CrawlDataReader.h"
 #include "CrawlDataWriter.h"
 #include "HlvnDataObject.h"
+#include "HubResultsSide.h"
+#include "SEOManager.h"
+#include "VaraZadorirHub.h"
 #include "VaraZadorirUrl.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -80,6 +88,40 @@ void BM_CrawlDataOpen(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CrawlDataOpen)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A crawl controller's records written to a file and loaded back into a second controller, with the
+// page store, lookup table and links per page rebuilt (no after-load steps).
+void BM_CrawlDataFileRoundTrip(benchmark::State &state)
+{
+    CrawlControlValues controls;
+    controls.setValue(CrawlControl::linksLimitField, QStringLiteral("1000000"));
+    SEOManager savedStore, loadedStore;
+    VaraZadorirHub saved, loaded;
+    for (VaraZadorirHub *hub : {&saved, &loaded})
+        hub->setControls(&controls);
+    saved.setSeoManager(&savedStore);
+    loaded.setSeoManager(&loadedStore);
+    for (const auto &link : benchLinks(int(state.range(0))))
+        saved.add(link);
+    HubResultsSide saving(saved), loading(loaded);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("crawl.corvexa"));
+    double saveMs = 0, loadMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!saving.writeDatabase(path, true))
+            state.SkipWithError("save failed");
+        const auto written = std::chrono::steady_clock::now();
+        if (!loading.readDatabaseFromLocation(path))
+            state.SkipWithError("load failed");
+        saveMs += std::chrono::duration<double, std::milli>(written - start).count();
+        loadMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - written).count();
+    }
+    state.counters["links"] = double(loaded.getCount());
+    state.counters["save_ms"] = saveMs / double(state.iterations());
+    state.counters["load_ms"] = loadMs / double(state.iterations());
+}
+BENCHMARK(BM_CrawlDataFileRoundTrip)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -356,6 +356,12 @@ void SEOManager::addWords(const QSet<QString> &words, const Record &forLCurl)
     misspelledWordSortArray.reset();
 }
 
+void SEOManager::setMisspelledWordDictionary(const QHash<QString, RecordList> &value)
+{
+    misspelledWordDictionary = value;
+    misspelledWordSortArray.reset();
+}
+
 const QStringList &SEOManager::getMisspelledWordSortArray()
 {
     if (!misspelledWordSortArray) {

@@ -180,6 +180,8 @@ public:
     // Notes the page under each misspelt word (lower-cased).
     void addWords(const QSet<QString> &words, const Record &forLCurl);
     const QHash<QString, RecordList> &getMisspelledWordDictionary() const { return misspelledWordDictionary; }
+    // The index of a loaded crawl; the sorted word list is rebuilt on next use.
+    void setMisspelledWordDictionary(const QHash<QString, RecordList> &value);
     // The misspelt words in order, rebuilt after a change.
     const QStringList &getMisspelledWordSortArray();
 

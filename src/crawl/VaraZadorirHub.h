@@ -326,6 +326,24 @@ public:
     const QStringList &getFollowWhitelistArray() const { return scope.followWhitelist(); }
     bool isSinglePage() const { return singlePage; }
 
+    // ---- Loading saved results (the results side puts a loaded crawl back) ----
+    HlvnConfigManager *getConfigManager() const { return configManager; }
+    HlvnReportDataSource *getReportManager() const { return reportManager; }
+    // Forgets the lookup table and the links noted per page, before records of a file come in.
+    void dropByPageDictionary() { linkStore.reset(); }
+    void setDubiousCollectionCount(qint64 value) { dubiousCollectionCount = value; }
+    void setNumberDone(quint64 value) { numberDone = value; }
+    void setCrawlFinished(bool value) { crawlFinished = value; }
+    void setDataEdited(bool value) { dataEdited = value; }
+    void setDataBelongsToID(const std::optional<QString> &value) { dataBelongsToID = value; }
+    // The scope lists of a loaded crawl, as the crawl start sets them.
+    void setScopeLists(const std::optional<QStringList> &checkBlacklist,
+                       const std::optional<QStringList> &followBlacklist, const QStringList &followWhitelist)
+    {
+        scope.setLists(checkBlacklist, followBlacklist, followWhitelist);
+    }
+    void refillLinksPieChart() { fillLinksPieChart(linksPieChartView, false); }
+
 protected:
     bool event(QEvent *event) override;
 
