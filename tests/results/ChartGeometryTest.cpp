@@ -121,10 +121,13 @@ TEST_P(ChartPercentTest, BothChartsClampAndLogTheSameWay)
         pie.addItemWithPercent(c.offered, Qt::red);
         radar.addItemWithPercent(c.offered);
         const QString text = log.text();
-        const QList<float> expected = c.stored ? QList<float>{*c.stored} : QList<float>{};
-        EXPECT_EQ(pie.getCurrentPercentages(), expected);
-        EXPECT_EQ(pie.colours().size(), expected.size());
-        EXPECT_EQ(radar.getCurrentPercentages(), expected);
+        // Compared as vectors: two empty QLists compare through memcmp of null pointers, which the
+        // sanitizer build reports.
+        const auto values = [](const QList<float> &list) { return std::vector<float>(list.begin(), list.end()); };
+        const std::vector<float> expected = c.stored ? std::vector<float>{*c.stored} : std::vector<float>{};
+        EXPECT_EQ(values(pie.getCurrentPercentages()), expected);
+        EXPECT_EQ(size_t(pie.colours().size()), expected.size());
+        EXPECT_EQ(values(radar.getCurrentPercentages()), expected);
         if (verbosity == 0 || !c.logged)
             EXPECT_TRUE(text.isEmpty()) << text.toStdString();
         else
