@@ -1,10 +1,10 @@
 #include "KeyedArchive.h"
 
+#include "AtomicFile.h"
 #include "KeyedArchiveReader.h"
 #include "KeyedArchiveWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 Result<QByteArray> KeyedArchive::archive(const QVariant &root)
 {
@@ -33,15 +33,7 @@ Result<void> KeyedArchive::writeFile(const QString &path, const QVariant &root)
 
 Result<void> KeyedArchive::writeBytes(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Failure{QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString())};
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString error = QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return Failure{error};
-    }
-    return {};
+    return AtomicFile::write(path, bytes);
 }
 
 Result<QVariant> KeyedArchive::readFile(const QString &path)

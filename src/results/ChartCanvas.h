@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRectF>
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -19,6 +20,11 @@ public:
 
     // The colour controls are drawn in: the palette's button colour, a light grey without an application.
     static QColor controlColour();
+    // Starts drawing a chart in `frame`: the painter saved, moved to the frame's corner and
+    // antialiased, and the background filled when there is one. The chart restores the painter.
+    static void begin(QPainter &painter, const QRectF &frame, const std::optional<QColor> &background);
+    // The ring around a chart, 5 points in from the edges; none for a frame too small to hold it.
+    static std::optional<QRectF> ring(QSizeF size);
     // A kImageSide square, transparent where `paint` draws nothing, at one pixel per point.
     static QImage render(const Paint &paint);
     // render() encoded as PNG.

@@ -42,12 +42,8 @@ void PieChart::paint(QPainter &painter, const QRectF &frame) const
 {
     if (m_percentages.isEmpty())
         return;
-    painter.save();
-    painter.translate(frame.topLeft());
-    painter.setRenderHint(QPainter::Antialiasing);
+    ChartCanvas::begin(painter, frame, m_backgroundColour);
     const QSizeF size = frame.size();
-    if (m_backgroundColour)
-        painter.fillRect(QRectF(QPointF(0, 0), size), *m_backgroundColour);
 
     const QPointF centre = ChartGeometry::centre(size);
     const float radius = ChartGeometry::radius(size);
@@ -61,10 +57,11 @@ void PieChart::paint(QPainter &painter, const QRectF &frame) const
         painter.fillPath(path, m_colours[i]);
     }
 
-    if (m_backgroundColour && size.width() > 10 && size.height() > 10) {
+    const std::optional<QRectF> ring = ChartCanvas::ring(size);
+    if (m_backgroundColour && ring) {
         painter.setPen(QPen(ChartCanvas::controlColour(), size.width() / 100));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(5, 5, size.width() - 10, size.height() - 10));
+        painter.drawEllipse(*ring);
     }
     painter.restore();
 }

@@ -37,12 +37,8 @@ void RadarChart::paint(QPainter &painter, const QRectF &frame) const
 {
     if (m_percentages.size() < 3)
         return;
-    painter.save();
-    painter.translate(frame.topLeft());
-    painter.setRenderHint(QPainter::Antialiasing);
+    ChartCanvas::begin(painter, frame, m_backgroundColour);
     const QSizeF size = frame.size();
-    if (m_backgroundColour)
-        painter.fillRect(QRectF(QPointF(0, 0), size), *m_backgroundColour);
 
     const QPointF centre = ChartGeometry::centre(size);
     const float radius = ChartGeometry::radius(size);
@@ -62,10 +58,10 @@ void RadarChart::paint(QPainter &painter, const QRectF &frame) const
         spokePath.moveTo(centre);
     }
 
-    if (size.width() > 10 && size.height() > 10) {
+    if (const std::optional<QRectF> ring = ChartCanvas::ring(size)) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.75f));
-        painter.drawEllipse(QRectF(5, 5, size.width() - 10, size.height() - 10));
+        painter.drawEllipse(*ring);
     }
     painter.strokePath(spokePath, QPen(ChartCanvas::controlColour(), size.width() / 100 * 0.75));
     if (m_colour)
