@@ -251,8 +251,11 @@ TEST_F(HostileEndingsTest, AHugeRobotsTxtIsReadOnlyToItsLimit)
 TEST_F(HostileEndingsTest, ABodyCutAtTheLimitIsLogged)
 {
     server.route(QStringLiteral("/"), LoopbackResponse::html(linksTo({QStringLiteral("/huge.html")})));
-    LoopbackResponse huge = LoopbackResponse::endless(65536);
-    huge.headers = {{"Content-Type", "text/html"}};
+    // Without a length and a little over the limit, so that it reads as endless up to the cut but the
+    // server stops soon after: an endless stream keeps the network thread busy past the test's end.
+    LoopbackResponse huge = LoopbackResponse::html(QByteArray(33 * 1024 * 1024, 'a'));
+    huge.omitContentLength = true;
+    huge.closeAfter = true;
     server.route(QStringLiteral("/huge.html"), huge);
     rig.controls.setValue(CrawlControl::timeoutField, QStringLiteral("10"));
 
