@@ -15,6 +15,8 @@
 
 class ProgressWindow;
 class SEOManagerHub;
+class SEOReportSource;
+class SitemapService;
 class UserDefaults;
 class v7MainTabView;
 
@@ -89,6 +91,11 @@ public:
     void setMainTabView(v7MainTabView *value) { mainTabView = value; }
     void setWindow(SEOManagerWindow *value) { window = value; }
     SEOManagerWindow *getWindow() const { return window; }
+    // The SEO library's report sections and sitemap files (not owned; none until it is handed in).
+    void setReportSource(SEOReportSource *value) { reportSource = value; }
+    SEOReportSource *getReportSource() const { return reportSource; }
+    void setSitemapService(SitemapService *value) { sitemapService = value; }
+    SitemapService *getSitemapService() const { return sitemapService; }
 
     // Once, after the wiring: the window's actions, the progress window, empty caches.
     void awakeFromNib();
@@ -217,6 +224,8 @@ private:
     SEOManagerHub *hub = nullptr;
     v7MainTabView *mainTabView = nullptr;
     SEOManagerWindow *window = nullptr;
+    SEOReportSource *reportSource = nullptr;
+    SitemapService *sitemapService = nullptr;
     std::unique_ptr<ProgressWindow> pb;
 
     RecordList pdfCollection;

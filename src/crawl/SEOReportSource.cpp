@@ -1,0 +1,3 @@
+#include "SEOReportSource.h"
+
+SEOReportSource::~SEOReportSource() = default;

@@ -1,0 +1,3 @@
+#include "SitemapService.h"
+
+SitemapService::~SitemapService() = default;
