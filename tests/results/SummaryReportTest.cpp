@@ -210,4 +210,59 @@ TEST_F(SummaryReportTest, PdfToAnUnwritablePlaceFailsAndSaysSo)
     EXPECT_TRUE(log.text().contains(QStringLiteral("Summary report PDF print operation not successful")));
 }
 
+TEST_F(SummaryReportTest, ReportSheetWritesThePdfWhereAskedAndOffersToOpenIt)
+{
+    crawl.smallCrawl();
+    panelAnswer = pathIn(QStringLiteral("chosen.pdf"));
+    summary().saveSummaryReportMenuItem(1);
+
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels[0].kind, FilePanelRequest::Kind::Save);
+    EXPECT_EQ(panels[0].title, QStringLiteral("Choose location and filename for summary report"));
+    EXPECT_EQ(panels[0].prompt, QStringLiteral("Save"));
+    EXPECT_EQ(panels[0].extensions, QStringList{QStringLiteral("pdf")});
+    EXPECT_TRUE(Poppler::Document::load(panelAnswer));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Summary report saved"));
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Summary report saved as ") + panelAnswer);
+    EXPECT_EQ(alerts[0].buttons, (QStringList{QStringLiteral("Open"), QStringLiteral("OK")}));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(panelAnswer)});  // the test answers "Open"
+}
+
+TEST_F(SummaryReportTest, ReportSheetWritesHtmlIntoANewDatedFolder)
+{
+    crawl.smallCrawl();
+    panelAnswer = work.path();
+    summary().saveSummaryReportMenuItem(0);
+
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels[0].kind, FilePanelRequest::Kind::ChooseFolder);
+    EXPECT_EQ(panels[0].title, QStringLiteral("Choose location for summary report"));
+    EXPECT_EQ(panels[0].prompt, QStringLiteral("Choose directory"));
+    const QStringList folders = QDir(work.path()).entryList({QStringLiteral("Corvexa summary report *")}, QDir::Dirs);
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Corvexa summary report \\d{12}$")).match(folders[0]).hasMatch());
+    const QString folder = pathIn(folders[0]);
+    EXPECT_TRUE(readText(folder + QStringLiteral("/summary.html")).startsWith(QStringLiteral("<html>")));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 2);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Summary report saved to ") + folder);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+}
+
+TEST_F(SummaryReportTest, ReportSheetCancelledOrWithoutANameWritesNothing)
+{
+    crawl.smallCrawl();
+    int beeps = 0;
+    UserInteraction::setBeepHandler([&beeps] { ++beeps; });
+    for (const QString &answer : {QString(), work.path() + QLatin1Char('/')}) {
+        panelAnswer = answer;
+        summary().saveSummaryReportMenuItem(1);
+    }
+    UserInteraction::setBeepHandler(nullptr);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(QDir(work.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+}
+
 } // namespace
