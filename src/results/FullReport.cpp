@@ -172,24 +172,19 @@ QStringList FullReport::writeReportFolder(const QString &folder, int format)
 
 void FullReport::saveFullReportMenuItem(int format)
 {
-    FilePanelRequest request;
-    request.kind = FilePanelRequest::Kind::ChooseFolder;
-    request.title = QStringLiteral("Choose location for full report");
-    request.prompt = QStringLiteral("Choose directory");
-    const QString parent = UserInteraction::filePanel(request);
-    if (parent.isEmpty())
+    const std::optional<QString> folder =
+        SummaryReport::chooseDatedFolder(QStringLiteral("Choose location for full report"), QStringLiteral("Corvexa full report "));
+    if (!folder)
         return;
-    const QString name = QStringLiteral("Corvexa full report ") + SummaryReport::uniqueStringUsingDateAndTime();
-    const QString folder = QDir(parent).filePath(name);
-    if (!QDir(parent).mkdir(name)) {
+    if (!QDir().mkdir(*folder)) {
         UserInteraction::alert(QStringLiteral("Unable to make full report"),
-                               QStringLiteral("Unable to create directory %1").arg(folder), {QStringLiteral("OK")});
+                               QStringLiteral("Unable to create directory %1").arg(*folder), {QStringLiteral("OK")});
         return;
     }
-    writeReportFolder(folder, format);
+    writeReportFolder(*folder, format);
     const int answer = UserInteraction::alert(QStringLiteral("Full report saved"),
-                                              QStringLiteral("Full report saved to %1").arg(folder),
+                                              QStringLiteral("Full report saved to %1").arg(*folder),
                                               {QStringLiteral("Take me there"), QStringLiteral("OK")});
     if (answer == 0)
-        UrlOpener::open(QUrl::fromLocalFile(folder));
+        UrlOpener::open(QUrl::fromLocalFile(*folder));
 }

@@ -68,30 +68,18 @@ QString ScheduledScanActions::savePath(const QString &suffix) const
     return QDir(settings.onFinishSaveDirectory).filePath(name);
 }
 
-bool ScheduledScanActions::saveSitemap(const QString &path) const
+bool ScheduledScanActions::sitemapStep(const char *what,
+                                       const std::function<Result<void>(SitemapService &)> &step) const
 {
     SitemapService *service = hub.getSeoManager() ? hub.getSeoManager()->getSitemapService() : nullptr;
     if (!service) {
-        notAvailable("Sitemap saving");
+        notAvailable(what);
         return false;
     }
-    const Result<void> saved = service->exportXMLSitemapAndSaveTo(path);
-    if (!saved)
-        hsLog(1, QStringLiteral("Sitemap not saved: %1").arg(saved.error()));
-    return saved.ok();
-}
-
-bool ScheduledScanActions::uploadSitemap(const QString &path) const
-{
-    SitemapService *service = hub.getSeoManager() ? hub.getSeoManager()->getSitemapService() : nullptr;
-    if (!service) {
-        notAvailable("Sitemap upload");
-        return false;
-    }
-    const Result<void> sent = service->exportXMLSitemapAndFTP(path, true);
-    if (!sent)
-        hsLog(1, QStringLiteral("Sitemap not uploaded: %1").arg(sent.error()));
-    return sent.ok();
+    const Result<void> done = step(*service);
+    if (!done)
+        hsLog(1, QStringLiteral("%1 failed: %2").arg(QLatin1String(what), done.error()));
+    return done.ok();
 }
 
 bool ScheduledScanActions::saveSEO(const QString &path) const
@@ -148,13 +136,15 @@ bool ScheduledScanActions::summaryAndAlert()
 void ScheduledScanActions::sitemapActions(QStringList &done) const
 {
     const FinishActionSettings &s = settings;
-    if (s.onFinishSaveSitemap && !s.onFinishSitemapFilepath.isEmpty() && saveSitemap(s.onFinishSitemapFilepath))
+    const auto save = [&s](SitemapService &service) { return service.exportXMLSitemapAndSaveTo(s.onFinishSitemapFilepath); };
+    if (s.onFinishSaveSitemap && !s.onFinishSitemapFilepath.isEmpty() && sitemapStep("Sitemap saving", save))
         done << QStringLiteral("Sitemap saved");
     if (s.onFinishFTPSitemap && !s.onFinishSitemapFTPServer.isEmpty()) {
         // Without a path of its own the uploaded sitemap is a work file.
         const QString path = s.onFinishSitemapFilepath.isEmpty() ? WorkFolder::temp() + QStringLiteral("/sitemap.xml")
                                                                  : s.onFinishSitemapFilepath;
-        if (uploadSitemap(path))
+        const auto upload = [&path](SitemapService &service) { return service.exportXMLSitemapAndFTP(path, true); };
+        if (sitemapStep("Sitemap upload", upload))
             done << QStringLiteral("Sitemap ftp'd");
     }
 }

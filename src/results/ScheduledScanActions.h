@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class SitemapService;
 class SummaryReport;
 class VaraZadorirHub;
 
@@ -46,8 +49,8 @@ private:
     void sitemapActions(QStringList &done) const;
     // The CSV files; answers the lines the e-mail body gets for the files saved.
     QString csvActions(QStringList &done) const;
-    bool saveSitemap(const QString &path) const;
-    bool uploadSitemap(const QString &path) const;
+    // One step on the page store's sitemap service; false (logged) without one or when it fails.
+    bool sitemapStep(const char *what, const std::function<Result<void>(SitemapService &)> &step) const;
     bool saveSEO(const QString &path) const;
     bool saveBadLinks(const QString &path) const;
     // The summary when asked for, then the alert; answers whether a summary was saved.

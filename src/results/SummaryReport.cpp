@@ -244,21 +244,27 @@ void SummaryReport::saveSheetPdf()
     savedAlert(QStringLiteral("Summary report saved as %1").arg(path), path);
 }
 
-void SummaryReport::saveSheetHtml()
+std::optional<QString> SummaryReport::chooseDatedFolder(const QString &panelTitle, const QString &prefix)
 {
     FilePanelRequest request;
     request.kind = FilePanelRequest::Kind::ChooseFolder;
-    request.title = QStringLiteral("Choose location for summary report");
+    request.title = panelTitle;
     request.prompt = QStringLiteral("Choose directory");
     const QString parent = UserInteraction::filePanel(request);
     if (parent.isEmpty())
+        return std::nullopt;
+    return QDir(parent).filePath(prefix + uniqueStringUsingDateAndTime());
+}
+
+void SummaryReport::saveSheetHtml()
+{
+    const std::optional<QString> folder =
+        chooseDatedFolder(QStringLiteral("Choose location for summary report"), QStringLiteral("Corvexa summary report "));
+    // Made only where the chosen folder is (no parents), and not over an existing one.
+    if (!folder || !QDir().mkdir(*folder))
         return;
-    const QString name = QStringLiteral("Corvexa summary report ") + uniqueStringUsingDateAndTime();
-    if (!QDir(parent).mkdir(name))
-        return;
-    const QString folder = QDir(parent).filePath(name);
-    (void)saveCustomSummaryReportTo(QDir(folder).filePath(QStringLiteral("summary.html")), Html);
-    savedAlert(QStringLiteral("Summary report saved to %1").arg(folder), folder);
+    (void)saveCustomSummaryReportTo(QDir(*folder).filePath(QStringLiteral("summary.html")), Html);
+    savedAlert(QStringLiteral("Summary report saved to %1").arg(*folder), *folder);
 }
 
 void SummaryReport::saveSummaryReportMenuItem(int tag)

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 class VaraZadorirHub;
 
 // The one-page summary of a finished crawl: links checked and bad with the links pie chart, the SEO
@@ -44,6 +46,9 @@ public:
     void saveSummaryPDFReportMenuItem();
     void saveSummaryHTMLReportMenuItem();
     void saveSummaryReportMenuItem(int tag);
+    // Asks for a folder with the panel titled so; answers the path of a folder named by the prefix and
+    // the time inside it (not yet made), none when the panel was cancelled.
+    static std::optional<QString> chooseDatedFolder(const QString &panelTitle, const QString &prefix);
 
 private:
     QByteArray piePng() const;
