@@ -196,6 +196,18 @@ TEST_F(SummaryReportTest, PdfHasA4PagesHoldingTheReportText)
         EXPECT_NEAR(page->pageSizeF().height(), 842.0, 1.0);
         text += page->text(QRectF()) + u'\n';
     }
+    // The pie chart image beside the page was found: its red slice is printed.
+    bool red = false;
+    for (int i = 0; i < document->numPages() && !red; ++i) {
+        const QImage image = document->page(i)->renderToImage(72.0, 72.0);
+        for (int y = 0; y < image.height() && !red; ++y) {
+            for (int x = 0; x < image.width() && !red; ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                red = colour.red() > 200 && colour.green() < 60 && colour.blue() < 60;
+            }
+        }
+    }
+    EXPECT_TRUE(red);
     for (const char *expected : {"Scan of http://127.0.0.1/ started at 18 Dec 2026", "Bad links",
                                  "3 links checked on 2 page(s), 1 bad", "SEO checks", "2 pages without title",
                                  "1 with spelling issues"})
@@ -248,6 +260,31 @@ TEST_F(SummaryReportTest, ReportSheetWritesHtmlIntoANewDatedFolder)
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].message, QStringLiteral("Summary report saved to ") + folder);
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+}
+
+TEST_F(SummaryReportTest, MenuItemsSaveWhereThePanelSays)
+{
+    crawl.smallCrawl();
+    const struct {
+        void (SummaryReport::*item)();
+        QString extension;
+        QByteArray start;
+    } cases[] = {
+        {&SummaryReport::saveSummaryPDFReportMenuItem, QStringLiteral("pdf"), "%PDF"},
+        {&SummaryReport::saveSummaryHTMLReportMenuItem, QStringLiteral("html"), "<html>"},
+    };
+    for (const auto &c : cases) {
+        panels.clear();
+        panelAnswer = pathIn(QStringLiteral("menu.") + c.extension);
+        (summary().*c.item)();
+        ASSERT_EQ(panels.size(), 1);
+        EXPECT_EQ(panels[0].kind, FilePanelRequest::Kind::Save);
+        EXPECT_EQ(panels[0].extensions, QStringList{c.extension});
+        QFile file(panelAnswer);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith(c.start)) << c.extension.toStdString();
+    }
+    EXPECT_TRUE(alerts.isEmpty());
 }
 
 TEST_F(SummaryReportTest, ReportSheetCancelledOrWithoutANameWritesNothing)
