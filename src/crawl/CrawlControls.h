@@ -22,7 +22,7 @@ enum class CrawlControl {
     archiveButton, deleteGood, defaultLocalFileName,
     multipleSearchTerms, filterSitemapByTerm, searchEntireSource, reverseSearch,
     sitemapChangeFrequency, dontHighlightButton, showHideGoodLinksCheckBox,
-    validateAllButton, SitemapEnabledCheckBox, goButton,
+    validateAllButton, SitemapEnabledCheckBox, SEOEnabledCheckBox, goButton,
     // What the crawl shows: its running indicator (1 while it runs), the count fields with the colour
     // of the bad count, the no-results warning and the sitemap info line (1 shown).
     visibilityProgressIndicator, tfLinksChecked, tfBadLinksFound, tfBadLinksFoundColour,

@@ -12,3 +12,5 @@ void HlvnReportDataSource::doReport(VaraZadorirHub *)
 void HlvnReportDataSource::clear(QObject *) {}
 void HlvnReportDataSource::reloadData() {}
 bool HlvnReportDataSource::exportBadLinksAsFlatCSVAndSaveTo(const QString &) { return false; }
+twTableModel *HlvnReportDataSource::getTableView(VaraZadorirHub *) { return nullptr; }
+QString HlvnReportDataSource::getDataAsHTMLusingTableView(const twTableModel *) { return QString(); }

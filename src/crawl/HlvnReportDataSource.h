@@ -4,6 +4,7 @@
 
 class QObject;
 class VaraZadorirHub;
+class twTableModel;
 
 // The report hook a crawl controller calls when a crawl pauses, ends or a recheck is over. doReport
 // may run on a background thread.
@@ -14,6 +15,10 @@ public:
     virtual void doReport(VaraZadorirHub *hub);
     virtual void clear(QObject *sender = nullptr);
     virtual void reloadData();
-    // Whether the adapter can export the bad links (the default cannot).
+    // Whether the adapter wrote the bad links as CSV to the path (the default cannot).
     virtual bool exportBadLinksAsFlatCSVAndSaveTo(const QString &path);
+    // The table of the hub's flat link list (none by default) and its visible rows as an HTML table
+    // ("" by default). The table stays the adapter's.
+    virtual twTableModel *getTableView(VaraZadorirHub *hub);
+    virtual QString getDataAsHTMLusingTableView(const twTableModel *table);
 };

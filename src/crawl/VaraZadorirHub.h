@@ -69,6 +69,7 @@ public:
     void setControls(CrawlControls *value);
     CrawlControls *getControls() const { return controls; }
     void setMainTabView(v7MainTabView *value) { mainTabView = value; }
+    v7MainTabView *getMainTabView() const { return mainTabView; }
     void setConfigManager(HlvnConfigManager *value) { configManager = value; }
     void setReportManager(HlvnReportDataSource *value) { reportManager = value; }
     void setResultsSide(VaraZadorirHubResults *value) { results = value; }
@@ -78,6 +79,7 @@ public:
     // The live and the results pie chart of bad, dubious and other links.
     void setScanningPieChartView(TWPieChartView *value) { scanningPieChartView = value; }
     void setLinksPieChartView(TWPieChartView *value) { linksPieChartView = value; }
+    TWPieChartView *getLinksPieChartView() const { return linksPieChartView; }
     DockIconProgress &getDockIcon() { return dockIcon; }
     const XRColoredProgressView &getVisibilityProgressIndicator() const { return visibilityProgressIndicator; }
     // The transport of this controller's requests; its cookie jar is the crawl's cookie store.
@@ -184,8 +186,9 @@ public:
     // ---- Finish action, prompts and work folders ----
     qint32 getActionWhenFinished() const override { return actionWhenFinished; }
     void setActionWhenFinished(qint32 code) { actionWhenFinished = code; }
-    // Runs the finish action of the code; codes without one do nothing.
-    void takeAction(qint32 code);
+    // Runs the finish action of the code; codes without one do nothing. Answers the names of the
+    // finish actions of an unattended crawl that were done (none for the other codes).
+    QStringList takeAction(qint32 code);
     void alertToRogueHttp();
     void offerHelp();
     void clearTempFolder();

@@ -15,10 +15,20 @@
 #include <QSaveFile>
 #include <sys/statvfs.h>
 
-void VaraZadorirHub::takeAction(qint32 code)
+QStringList VaraZadorirHub::takeAction(qint32 code)
 {
+    QStringList done;
     switch (code) {
     case FinishShowResults:
+        if (mainTabView)
+            mainTabView->showResultsChoice(this);
+        break;
+    case FinishScheduledScan:
+        // The actions themselves belong to the results side.
+        if (mainTabView)
+            mainTabView->crawlHasFinished(this);
+        if (results)
+            done = results->takeScheduledScanActions();
         if (mainTabView)
             mainTabView->showResultsChoice(this);
         break;
@@ -33,10 +43,11 @@ void VaraZadorirHub::takeAction(qint32 code)
             mainTabView->showResultsSitemap(this);
         break;
     default:
-        // Scheduled scans and the orphan-page check are not offered by this program; their codes
-        // stay reserved and do nothing, like every other code.
+        // The orphan-page check is not offered by this program; its code stays reserved and does
+        // nothing, like every other code.
         break;
     }
+    return done;
 }
 
 void VaraZadorirHub::alertToRogueHttp()

@@ -11,3 +11,4 @@ void VaraZadorirHubResults::filterRogueHttp(QObject *) {}
 void VaraZadorirHubResults::reloadInsecureList() {}
 void VaraZadorirHubResults::updateInspector() {}
 void VaraZadorirHubResults::showInspector(const std::shared_ptr<VaraZadorirUrl> &) {}
+QStringList VaraZadorirHubResults::takeScheduledScanActions() { return {}; }

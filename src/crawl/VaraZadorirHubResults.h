@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QObject;
@@ -24,4 +25,6 @@ public:
     virtual void reloadInsecureList();
     virtual void updateInspector();
     virtual void showInspector(const std::shared_ptr<VaraZadorirUrl> &record);
+    // The finish actions of an unattended crawl (finish code 11); answers the names of those done.
+    virtual QStringList takeScheduledScanActions();
 };

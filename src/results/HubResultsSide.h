@@ -1,6 +1,10 @@
 #pragma once
 
+#include "FlatLinkReport.h"
+#include "FullReport.h"
 #include "Result.h"
+#include "ScheduledScanActions.h"
+#include "SummaryReport.h"
 #include "VaraZadorirHubResults.h"
 
 #include <QString>
@@ -12,7 +16,8 @@ class QObject;
 class VaraZadorirHub;
 
 // The results side of one crawl controller: saving its records to a file, loading them back and
-// bringing the controller into the state of a finished crawl, and the per-site autosave files.
+// bringing the controller into the state of a finished crawl, the per-site autosave files, and the
+// reports and finish actions (each its own class, reached through the accessors below).
 //
 // Main thread only (it drives the controller, its page store and the panels of UserInteraction).
 // Failures answer a Result whose text says why; a refused or failed load leaves the controller's
@@ -62,6 +67,14 @@ public:
     bool windowControllerDidLoadNibForSiteID(const QString &) { return false; }
     bool LoadDataIfAvailableForSiteID(const QString &siteID);
 
+    // ---- Reports and finish actions ----
+    SummaryReport &summaryReport() { return summary; }
+    FullReport &fullReport() { return full; }
+    ScheduledScanActions &finishActions() { return finish; }
+    // The report data source of the flat link list; whoever wires the controller hands it in.
+    FlatLinkReport &flatLinkReport() { return flatLinks; }
+    QStringList takeScheduledScanActions() override { return finish.takeScheduledScanActions(); }
+
     // ---- Quitting, with this controller as the application's delegate ----
     enum class TerminateReply { Now = 1, Later = 2 };
     // Called once the save at quit is over, on the main thread; true lets the application quit.
@@ -81,4 +94,8 @@ private:
 
     VaraZadorirHub &hub;
     FreeSpaceQuery freeSpace;
+    SummaryReport summary{hub};
+    FullReport full{hub, summary};
+    ScheduledScanActions finish{hub, summary};
+    FlatLinkReport flatLinks{hub};
 };

@@ -24,6 +24,11 @@ struct RecordingResults : VaraZadorirHubResults {
     QStringList calls;
     void filterRogueHttp(QObject *) override { calls << QStringLiteral("filterRogueHttp"); }
     void reloadInsecureList() override { calls << QStringLiteral("reloadInsecureList"); }
+    QStringList takeScheduledScanActions() override
+    {
+        calls << QStringLiteral("takeScheduledScanActions");
+        return {QStringLiteral("Email sent")};
+    }
 };
 
 class HubFinishTest : public ::testing::Test {
@@ -56,7 +61,7 @@ TEST_F(HubFinishTest, FinishActionsTellTheTabView)
         {14, {QStringLiteral("showResultsRogue")}},
         {17, {QStringLiteral("showResultsSitemap")}},
         {6, {}},
-        {11, {}},
+        {11, {QStringLiteral("crawlHasFinished"), QStringLiteral("showResultsChoice")}},
         {15, {}},
         {99, {}},
     };
@@ -68,6 +73,20 @@ TEST_F(HubFinishTest, FinishActionsTellTheTabView)
     }
     VaraZadorirHub alone;  // no tab view wired: nothing happens
     alone.takeAction(0);
+    EXPECT_TRUE(alone.takeAction(11).isEmpty());
+}
+
+TEST_F(HubFinishTest, ScheduledScanRunsTheResultsSideBetweenTheTabViewNotices)
+{
+    results.calls.clear();
+    EXPECT_EQ(f.hub.takeAction(11), QStringList{QStringLiteral("Email sent")});
+    EXPECT_EQ(results.calls, QStringList{QStringLiteral("takeScheduledScanActions")});
+    EXPECT_EQ(tabView.calls, (QStringList{QStringLiteral("crawlHasFinished"), QStringLiteral("showResultsChoice")}));
+    for (const qint32 code : {0, 6, 14, 15, 17}) {
+        results.calls.clear();
+        EXPECT_TRUE(f.hub.takeAction(code).isEmpty()) << code;
+        EXPECT_FALSE(results.calls.contains(QStringLiteral("takeScheduledScanActions"))) << code;
+    }
 }
 
 TEST_F(HubFinishTest, RogueHttpAlertOnlyWhenAskedFor)
