@@ -103,17 +103,14 @@ void SEOTables::resort(SEOTable table)
 {
     store.dropVisibleRows();
     const QList<SEOSortDescriptor> &descriptors = state.table(table).sortDescriptors;
-    if (descriptors.isEmpty()) {
+    if (table == SEOTable::SEOTableView && descriptors.isEmpty()) {
         store.setSortArray(std::nullopt);
         store.setSEOSortArray(std::nullopt);
-        store.reloadAllData();
-        return;
-    }
-    if (table == SEOTable::SEOTableView) {
+    } else if (table == SEOTable::SEOTableView) {
         sortSEOTable(descriptors.first());
     } else if (table == SEOTable::sitemapTableView) {
         store.clearSitemapCollection();
-    } else if (table == SEOTable::imagesTableView && store.getImagesCollection()) {
+    } else if (table == SEOTable::imagesTableView && store.getImagesCollection() && !descriptors.isEmpty()) {
         RecordList images = *store.getImagesCollection();
         SEOManager::sortRecords(images, descriptors);
         store.setImagesCollection(images);

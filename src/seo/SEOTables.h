@@ -24,8 +24,9 @@ public:
     // its counted columns with "(count) ", and the images table shows the alt text without its marker.
     QString cellValue(SEOTable table, const Record &record, const QString &column) const;
     // After a click on a header: the SEO table and the image list take the table's sort, the sitemap
-    // and spelling sets are rebuilt in theirs; a table without sort descriptors returns the SEO table
-    // to crawl order. Every table is reloaded.
+    // and spelling sets are rebuilt in theirs. The SEO table without sort descriptors returns to crawl
+    // order; another table without them keeps its order (and leaves the SEO table's alone). Every
+    // table is reloaded.
     void resort(SEOTable table);
 
 private:
