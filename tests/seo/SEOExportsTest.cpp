@@ -34,7 +34,7 @@ struct ExportStore : SeoLogicFixture {
         for (SEOTable t : {SEOTable::SEOTableView, SEOTable::sitemapTableView, SEOTable::spellingTableView})
             window.state.table(t).columns = columns;
         const QList<std::tuple<const char *, const char *, int>> specs{
-            {"https://example.test/x/y/", "Deep", 2}, {"https://example.test/", "Say \"hi\"", 0},
+            {"https://example.test/x/y/", "Deep", 2}, {"http://example.test/", "Say \"hi\"", 0},
             {"https://example.test/x", "Mid", 1}};
         for (const auto &[url, title, depth] : specs) {
             SeoPage p;
@@ -54,7 +54,7 @@ TEST(CsvExports, QuotesBecomeApostrophesInEveryExport)
     ExportStore f;
     const QString header = QStringLiteral("\"URL\",\"Title\"\n");
     const QString deep = QStringLiteral("\"https://example.test/x/y/\",\"Deep\"\n");
-    const QString root = QStringLiteral("\"https://example.test/\",\"Say 'hi'\"\n");
+    const QString root = QStringLiteral("\"http://example.test/\",\"Say 'hi'\"\n");
     const QString mid = QStringLiteral("\"https://example.test/x\",\"Mid\"\n");
     struct Case {
         const char *name;
@@ -67,10 +67,10 @@ TEST(CsvExports, QuotesBecomeApostrophesInEveryExport)
          header + deep + mid},
         {"spelling writes hidden columns too", [&] { return f.exports().exportSpellingAsCSV(); },
          QStringLiteral("\"URL\",\"Title\",\"Description\"\n\"https://example.test/x/y/\",\"Deep\",\"About\"\n"
-                        "\"https://example.test/\",\"Say 'hi'\",\"About\"\n\"https://example.test/x\",\"Mid\",\"About\"\n")},
+                        "\"http://example.test/\",\"Say 'hi'\",\"About\"\n\"https://example.test/x\",\"Mid\",\"About\"\n")},
         {"filtered export writes hidden columns", [&] { return f.exports().exportSEOAsCSVFilteredFor(0).value_or(QString()); },
          QStringLiteral("\"URL\",\"Title\",\"Description\"\n\"https://example.test/x/y/\",\"Deep\",\"About\"\n"
-                        "\"https://example.test/\",\"Say 'hi'\",\"About\"\n\"https://example.test/x\",\"Mid\",\"About\"\n")},
+                        "\"http://example.test/\",\"Say 'hi'\",\"About\"\n\"https://example.test/x\",\"Mid\",\"About\"\n")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +126,7 @@ TEST(CsvExports, TheSEOTableSavedToAFileOrAFailureLogged)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\"URL\",\"Title\"\n\"https://example.test/x/y/\",\"Deep\"\n"
-                                         "\"https://example.test/\",\"Say 'hi'\"\n\"https://example.test/x\",\"Mid\"\n"));
+                                         "\"http://example.test/\",\"Say 'hi'\"\n\"https://example.test/x\",\"Mid\"\n"));
 
     f.defaults.set(QStringLiteral("verbosity"), 1);
     StderrCapture log;
@@ -152,7 +152,7 @@ TEST(HtmlExports, TablePageHasTheStyleAndOneTable)
         + QStringLiteral("<table><tr><th class = linkurl>URL</th><th class = linkpagetitle>Title</th></tr>"
                          "<tr><td class = linkurl ><a href = \"https://example.test/x/y/\" >https://example.test/x/y/</a></td>"
                          "<td class = linkpagetitle >(0) Deep</td></tr>"
-                         "<tr><td class = \"linkurl alt\" ><a href = \"https://example.test/\" >https://example.test/</a></td>"
+                         "<tr><td class = \"linkurl alt\" ><a href = \"http://example.test/\" >http://example.test/</a></td>"
                          "<td class = \"linkpagetitle alt\" >(0) Say &quot;hi&quot;</td></tr>"
                          "<tr><td class = linkurl ><a href = \"https://example.test/x\" >https://example.test/x</a></td>"
                          "<td class = linkpagetitle >(0) Mid</td></tr>"
@@ -169,7 +169,7 @@ TEST(HtmlExports, SitemapListsByDepthAndByAddress)
 {
     ExportStore f;
     const QString deep = QStringLiteral("<a href = \"https://example.test/x/y/\">Deep</a><br />\n");
-    const QString root = QStringLiteral("<a href = \"https://example.test/\">Say &quot;hi&quot;</a><br />\n");
+    const QString root = QStringLiteral("<a href = \"http://example.test/\">Say &quot;hi&quot;</a><br />\n");
     const QString mid = QStringLiteral("<a href = \"https://example.test/x\">Mid</a><br />\n");
     EXPECT_EQ(f.exports().exportSitemapAsHTML(), pageHead + root + mid + deep + pageTail)
         << "depth 0, then 1, then 2; hidden pages stay";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../crawl/SEOTestSupport.h"
 #include "MisspeltWordOutline.h"
 #include "SEOManager.h"
 #include "SEOManagerHub.h"
@@ -20,35 +21,14 @@ inline void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
-// Answers each page's link count from a table keyed by URL.
-class SeoLogicOwner : public VaraZadorirUrlOwner {
-public:
-    QHash<QString, int> linkCounts;
-    int numberOfLinksOnThisPage(const QString &page) override { return linkCounts.value(page); }
-};
-
-// What one test page carries; unset texts stay unset.
-struct SeoPage {
-    QString url;
-    QString title;
-    QString description;
-    int words = 500;
-    int links = 0;
-    int bytes = 0;
-    int redirects = 0;
-    int distance = 0;
-    bool nofollow = false;
-    bool stuffed = false;
-    bool mixed = false;
-    int spelling = 0;
-    int grammar = 0;
-};
+// Pages are made as the crawl tests make them.
+using SeoPage = SeoPageSpec;
 
 // A page store wired to a window held as plain state, with the SEO logic over it and the limits the
 // filter reads emptied for the test. The spell checker keeps its words in memory only.
 struct SeoLogicFixture {
     ScopedDefaults defaults;
-    SeoLogicOwner owner;
+    SeoPageOwner owner;
     SEOStateWindow window;
     SEOManager store;
     SpellChecker checker{QStringLiteral("en_US"), QStringLiteral("/usr/share/hunspell"), QString()};
@@ -72,28 +52,7 @@ struct SeoLogicFixture {
             defaults.set(it.key(), it.value());
     }
 
-    VaraZadorirUrl::Ptr page(SeoPage spec)
-    {
-        if (spec.url.isEmpty())
-            spec.url = QStringLiteral("https://example.test/page%1").arg(++pageCounter);
-        VaraZadorirUrl::Ptr p = VaraZadorirUrl::initWithOwner(&owner);
-        p->setLinkUrl(spec.url, false);
-        if (!spec.title.isEmpty())
-            p->setLinkPageTitle(spec.title);
-        if (!spec.description.isEmpty())
-            p->setMetaDescription(spec.description);
-        p->setWordCount(spec.words);
-        p->setFileSize(spec.bytes);
-        p->setRedirectCount(spec.redirects);
-        p->setDistanceFromHome(spec.distance);
-        p->setHeadContainsNoFollow(spec.nofollow);
-        p->setKeywordStuffed(spec.stuffed);
-        p->setHasMixedContent(spec.mixed);
-        p->setSpellingCount(spec.spelling);
-        p->setGrammarCount(spec.grammar);
-        owner.linkCounts.insert(p->getActualLinkUrl(), spec.links);
-        return p;
-    }
+    VaraZadorirUrl::Ptr page(const SeoPage &spec) { return makeSeoPage(owner, spec, pageCounter); }
 
     VaraZadorirUrl::Ptr add(const SeoPage &spec)
     {
