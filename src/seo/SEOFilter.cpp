@@ -18,6 +18,13 @@ void SEOFilter::SEOfilter()
     tables.resort(SEOTable::imagesTableView);
 }
 
+void SEOFilter::spellingfilter()
+{
+    store.clearSpellingCollection();
+    if (SEOManagerWindow *window = store.getWindow())
+        window->reloadTable(SEOTable::spellingTableView);
+}
+
 void SEOFilter::filterPages(int tag)
 {
     const QString &term = state.searchTerm;

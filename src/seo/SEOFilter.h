@@ -28,6 +28,8 @@ public:
     // (visible) the images that pass the image test and contain it. With a term the SEO table is
     // ordered by the term's total occurrences, most first; without one each table's own sort returns.
     void SEOfilter();
+    // The spelling filter changed: the spelling list is built again with the selected tag.
+    void spellingfilter();
 
     // The eleven optional columns: ten of the SEO table, then the sitemap table's "Last modified".
     static const QList<SEOOptionalColumn> &optionalColumns();

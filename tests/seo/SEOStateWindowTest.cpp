@@ -1,5 +1,7 @@
 #include "SeoLogicFixture.h"
 
+#include "SEOFilter.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -28,7 +30,7 @@ TEST(SEOStateWindow, TheStoreReadsItsControlsFromTheStateAndShowsItsCountsThere)
     for (const Case &c : QList<Case>{{0, 2}, {12, 1}, {13, 1}}) {
         SCOPED_TRACE(c.spellingTag);
         state.spellingTag = c.spellingTag;
-        f.store.clearSpellingCollection();
+        SEOFilter(f.store, state).spellingfilter();
         EXPECT_EQ(f.store.getSpellingCollection().size(), c.pages);
     }
 
