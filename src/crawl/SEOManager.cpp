@@ -56,9 +56,15 @@ int SEOManager::thinContentThreshold() const
     return defaults->objectExists(key) ? defaults->integerForKey(key) : defaultThinContent;
 }
 
+bool SEOManager::isAboveLimit(qsizetype count, const char *key) const
+{
+    const int max = limit(key);
+    return max > 0 && count > max;
+}
+
 bool SEOManager::descriptionLengthIsBad(int length) const
 {
-    return length > limit("metaDescriptionMax") || length < limit("metaDescriptionMin");
+    return isAboveLimit(length, "metaDescriptionMax") || length < limit("metaDescriptionMin");
 }
 
 void SEOManager::add(const Item &item)
@@ -81,7 +87,7 @@ void SEOManager::add(const Item &item)
     const QString title = page->getLinkPageTitle();
     if (title.isEmpty())
         ++counters.notitle;
-    else if (title.length() > limit("metaTitleMax"))
+    else if (isAboveLimit(title.length(), "metaTitleMax"))
         ++counters.titlelength;
 
     const QString description = page->getMetaDescription();
@@ -90,12 +96,11 @@ void SEOManager::add(const Item &item)
     else if (descriptionLengthIsBad(static_cast<int>(description.length())))
         ++counters.metadesclength;
 
-    if (page->getLinkCount() > limit("tooManyLinks"))
+    if (isAboveLimit(page->getLinkCount(), "tooManyLinks"))
         ++counters.toomanylinks;
     if (page->isKeywordStuffed())
         ++counters.keywordstuffed;
-    // A word count that was never taken (-1) counts as thin.
-    if (page->getWordCount() < thin)
+    if (isThin(page->getWordCount(), thin))
         ++counters.thincontent;
     if (page->getHeadContainsNoIndex())
         ++counters.pagesExcludedNoIndex;
@@ -358,15 +363,29 @@ void SEOManager::addWords(const QSet<QString> &words, const Record &forLCurl)
 
 void SEOManager::setMisspelledWordDictionary(const QHash<QString, RecordList> &value)
 {
+    if (value.isEmpty())
+        return;
     misspelledWordDictionary = value;
     misspelledWordSortArray.reset();
+    if (window)
+        window->reloadTable(SEOTable::misspelledWordOutlineView);
+}
+
+SEOManager::RecordList SEOManager::removeMisspelledWord(const QString &word)
+{
+    const RecordList pages = misspelledWordDictionary.take(word.toLower());
+    misspelledWordSortArray.reset();
+    getMisspelledWordSortArray();
+    return pages;
 }
 
 const QStringList &SEOManager::getMisspelledWordSortArray()
 {
     if (!misspelledWordSortArray) {
         QStringList words = misspelledWordDictionary.keys();
-        std::sort(words.begin(), words.end());
+        std::sort(words.begin(), words.end(), [](const QString &a, const QString &b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
         misspelledWordSortArray = words;
     }
     return *misspelledWordSortArray;

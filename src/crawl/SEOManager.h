@@ -169,7 +169,11 @@ public:
     bool dataAvailableForSpelling() const { return !misspelledWordDictionary.isEmpty(); }
 
     // ---- Issue filter ----
+    // Whether the page has the issue of the tag selected in the window's issue pop-up, or of the tag
+    // given. A limit that is unset (0) flags no page, and a word count that was never taken (-1) is
+    // not thin content.
     bool shouldDisplayBasedOnFilterButton(const Record &page);
+    bool shouldDisplayBasedOnFilterButton(const Record &page, int tag);
     bool shouldDisplayImageBasedOnFilterButton(const Record &image) const;
 
     // ---- Sort orders the SEO window keeps per table ----
@@ -187,9 +191,13 @@ public:
     // Notes the page under each misspelt word (lower-cased).
     void addWords(const QSet<QString> &words, const Record &forLCurl);
     const QHash<QString, RecordList> &getMisspelledWordDictionary() const { return misspelledWordDictionary; }
-    // The index of a loaded crawl; the sorted word list is rebuilt on next use.
+    // The index of a loaded crawl; the sorted word list is rebuilt on next use. An empty index
+    // changes nothing.
     void setMisspelledWordDictionary(const QHash<QString, RecordList> &value);
-    // The misspelt words in order, rebuilt after a change.
+    // Takes the word (any case) out of the index and answers the pages it stood on; the sorted word
+    // list is rebuilt at once.
+    RecordList removeMisspelledWord(const QString &word);
+    // The misspelt words in order ignoring case, rebuilt after a change.
     const QStringList &getMisspelledWordSortArray();
 
     // Every row of every SEO table has the clear colour.
@@ -204,7 +212,11 @@ private:
     static Record asRecord(const Item &item) { return std::dynamic_pointer_cast<VaraZadorirUrl>(item); }
     // The integer a limit key holds, 0 when unset.
     int limit(const char *key) const;
+    // A count above the limit of the key; a limit of 0 (unset) or below is no limit.
+    bool isAboveLimit(qsizetype count, const char *key) const;
     int thinContentThreshold() const;
+    // Uncounted words (-1) are not thin content.
+    bool isThin(int words, int threshold) const { return words >= 0 && words < threshold; }
     bool descriptionLengthIsBad(int length) const;
     bool hasPossibleDuplicate(const Record &page);
     bool hasDuplicateTitle(const Record &page);

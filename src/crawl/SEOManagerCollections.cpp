@@ -328,9 +328,14 @@ const SEOManager::RecordList &SEOManager::getSpellingCollection()
 
 bool SEOManager::shouldDisplayBasedOnFilterButton(const Record &page)
 {
+    return shouldDisplayBasedOnFilterButton(page, controlTag(SEOControl::highlightSelector));
+}
+
+bool SEOManager::shouldDisplayBasedOnFilterButton(const Record &page, int tag)
+{
     if (!page)
         return false;
-    switch (controlTag(SEOControl::highlightSelector)) {
+    switch (tag) {
     case FilterAllPages:
         return true;
     case FilterNoTitle:
@@ -340,7 +345,7 @@ bool SEOManager::shouldDisplayBasedOnFilterButton(const Record &page)
     case FilterNofollow:
         return page->getHeadContainsNoFollow();
     case FilterTooManyLinks:
-        return page->getLinkCount() > limit("tooManyLinks");
+        return isAboveLimit(page->getLinkCount(), "tooManyLinks");
     case FilterDescriptionLength:
         return descriptionLengthIsBad(static_cast<int>(page->getMetaDescription().length()));
     case FilterDuplicateTitle:
@@ -348,13 +353,13 @@ bool SEOManager::shouldDisplayBasedOnFilterButton(const Record &page)
     case FilterNoDescription:
         return page->getMetaDescription().isEmpty();
     case FilterLongTitle:
-        return page->getLinkPageTitle().length() > limit("metaTitleMax");
+        return isAboveLimit(page->getLinkPageTitle().length(), "metaTitleMax");
     case FilterDuplicateDescription:
         return hasDuplicateDescription(page);
     case FilterKeywordStuffing:
         return page->isKeywordStuffed();
     case FilterThinContent:
-        return page->getWordCount() < thinContentThreshold();
+        return isThin(page->getWordCount(), thinContentThreshold());
     case FilterImagesWithoutAlt:
         return false;
     case FilterDeepPage: {

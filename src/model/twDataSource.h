@@ -43,6 +43,9 @@ public:
     int getHighestId() const { return highestId; }
     const QList<Item> &getCollection() const { return collection; }
     bool hasSortArray() const { return sortArray.has_value(); }
+    // The current sort order; a data source serving several tables swaps in each table's own order.
+    const std::optional<QList<Item>> &getSortArray() const { return sortArray; }
+    void setSortArray(const std::optional<QList<Item>> &order) { sortArray = order; }
 
     // The items whose visible flag is set, in sorted order, in one pass; subclasses that serve large
     // tables build their visible-row caches from it.
@@ -97,10 +100,12 @@ public:
     static bool isLinkValue(const QString &text);
     // Writes text to a file whole or not at all, UTF-8 without byte-order mark.
     static bool writeTextFile(const QString &path, const QString &text);
-
-private:
+    // One cell of an HTML table export: "<td class ...>", the escaped value or its link, "</td>". In a
+    // validator table a link goes to the markup validator's check page for the value.
     QString htmlCell(const QString &value, const QString &identifier, bool shaded,
                      const std::optional<QColor> &colour, bool validator, bool indent) const;
+
+private:
     void sortByText(const QString &key, bool ascending);
     void sortByNumber(const QString &key, bool ascending);
 

@@ -9,6 +9,7 @@
 #include "twTableModel.h"
 
 #include <QSaveFile>
+#include <QUrl>
 
 namespace {
 
@@ -102,8 +103,11 @@ QString twDataSource::htmlCell(const QString &value, const QString &identifier, 
     if (!isLinkValue(value)) {
         cell += escapeHTML(value);
     } else if (validator) {
-        const QString escaped = escapeHTML(value);
-        cell += QStringLiteral("<a href = \"%1/check?uri=%2\" >%2</a>").arg(validatorAddress(), escaped);
+        // The page address is a query value of the check address: encoded, so that its own "&", "#"
+        // and "?" stay part of it.
+        const QString target = validatorAddress() + QStringLiteral("/check?uri=")
+                               + QString::fromLatin1(QUrl::toPercentEncoding(value));
+        cell += QStringLiteral("<a href = \"%1\" >%2</a>").arg(escapeHTML(target), escapeHTML(value));
     } else {
         cell += QStringLiteral("<a href = \"%1\" >%2</a>")
                     .arg(escapeHTML(value), escapeHTML(truncateURLByAddingElipsisInMiddle(value)));

@@ -57,7 +57,7 @@ TEST(SEOManagerAdd, CountsEachIssueAgainstItsThreshold)
     SeoPageSpec links11 = titled(QStringLiteral("T"));
     links11.links = 11;
     SeoPageSpec oneLink = titled(QStringLiteral("T"));
-    oneLink.links = 1;
+    oneLink.links = 1000;
     SeoPageSpec stuffed = titled(QStringLiteral("T"));
     stuffed.stuffed = true;
     SeoPageSpec noindex = titled(QStringLiteral("T"));
@@ -72,7 +72,7 @@ TEST(SEOManagerAdd, CountsEachIssueAgainstItsThreshold)
         {"title of 60 is not long", limits, titled(text(60)), {{&C::titlelength, 0}, {&C::notitle, 0}}},
         {"title of 61 is long", limits, titled(text(61)), {{&C::titlelength, 1}}},
         {"no title", limits, bare, {{&C::notitle, 1}, {&C::titlelength, 0}, {&C::nodesc, 1}, {&C::metadesclength, 0}}},
-        {"every title is long without a limit", {}, titled(QStringLiteral("a")), {{&C::titlelength, 1}}},
+        {"no title is long without a limit", {}, titled(text(500)), {{&C::titlelength, 0}}},
         {"description of 50 is good", limits, described(text(50)), {{&C::metadesclength, 0}}},
         {"description of 160 is good", limits, described(text(160)), {{&C::metadesclength, 0}}},
         {"description of 49 is short", limits, described(text(49)), {{&C::metadesclength, 1}}},
@@ -80,12 +80,12 @@ TEST(SEOManagerAdd, CountsEachIssueAgainstItsThreshold)
         {"description length counts UTF-16 units", limits, described(QString(80, QChar(0x00E9))), {{&C::metadesclength, 0}}},
         {"thin below 250 when unset", limits, withWords(249), {{&C::thincontent, 1}}},
         {"250 words is not thin", limits, withWords(250), {{&C::thincontent, 0}}},
-        {"uncounted words are thin", limits, withWords(-1), {{&C::thincontent, 1}}},
+        {"uncounted words are not thin", limits, withWords(-1), {{&C::thincontent, 0}}},
         {"thin threshold from the default", QVariantMap{{"maxThinContent", 100}}, withWords(99), {{&C::thincontent, 1}}},
         {"at the set threshold is not thin", QVariantMap{{"maxThinContent", 100}}, withWords(100), {{&C::thincontent, 0}}},
         {"10 links is not too many", limits, links10, {{&C::toomanylinks, 0}}},
         {"11 links is too many", limits, links11, {{&C::toomanylinks, 1}}},
-        {"one link is too many without a limit", {}, oneLink, {{&C::toomanylinks, 1}}},
+        {"no link count is too many without a limit", {}, oneLink, {{&C::toomanylinks, 0}}},
         {"keyword stuffing", limits, stuffed, {{&C::keywordstuffed, 1}}},
         {"robots noindex", limits, noindex, {{&C::pagesExcludedNoIndex, 1}}},
         {"5 redirects is no chain", limits, five, {{&C::redirectchain, 0}}},
@@ -639,8 +639,9 @@ TEST(SEOManagerWindowSide, StoreWithoutWindowOrHubAnswersNeutrally)
     p->setHeadContainsNoIndex(true);
     store.add(p);
     EXPECT_EQ(store.getShortSummary(), QStringLiteral("1 pages without title\n1 pages without description\n"
-                                                      "keyword density not checked\n1 pages with thin content\n"
-                                                      "images not checked\n1 pages with robots noindex\n"));
+                                                      "keyword density not checked\n"
+                                                      "images not checked\n1 pages with robots noindex\n"))
+        << "a page whose words were not counted is not thin";
     EXPECT_TRUE(store.getseoRadarChartPNGImage().isEmpty());
     EXPECT_EQ(store.getSitemapCollection().size(), 1) << "noindex is not observed without a controller";
     EXPECT_FALSE(store.shouldCheckRobotsTag());

@@ -97,6 +97,35 @@ struct SeoPageSpec {
     bool reviewed = false;
 };
 
+// A page record as the crawl would store it, its link count answered by the owner. Pages left at the
+// default address get a numbered one.
+inline VaraZadorirUrl::Ptr makeSeoPage(SeoPageOwner &owner, SeoPageSpec spec, int &pageCounter)
+{
+    if (spec.url == QStringLiteral("https://example.test/"))
+        spec.url = QStringLiteral("https://example.test/page%1").arg(++pageCounter);
+    VaraZadorirUrl::Ptr p = VaraZadorirUrl::initWithOwner(&owner);
+    p->setLinkUrl(spec.url, false);
+    if (!spec.title.isEmpty())
+        p->setLinkPageTitle(spec.title);
+    if (!spec.description.isEmpty())
+        p->setMetaDescription(spec.description);
+    if (!spec.canonical.isEmpty())
+        p->setCanonical(spec.canonical);
+    p->setWordCount(spec.words);
+    p->setFileSize(spec.bytes);
+    p->setRedirectCount(spec.redirects);
+    p->setDistanceFromHome(spec.distance);
+    p->setHeadContainsNoIndex(spec.noindex);
+    p->setHeadContainsNoFollow(spec.nofollow);
+    p->setKeywordStuffed(spec.stuffed);
+    p->setHasMixedContent(spec.mixed);
+    p->setSpellingCount(spec.spelling);
+    p->setGrammarCount(spec.grammar);
+    p->setSpellingReviewed(spec.reviewed);
+    owner.linkCounts.insert(p->getActualLinkUrl(), spec.links);
+    return p;
+}
+
 // A store wired to a test hub, window and tab view, with the page-store defaults emptied per test.
 struct SeoFixture {
     ScopedDefaults defaults;
@@ -124,32 +153,7 @@ struct SeoFixture {
             defaults.set(it.key(), it.value());
     }
 
-    VaraZadorirUrl::Ptr page(SeoPageSpec spec)
-    {
-        if (spec.url == QStringLiteral("https://example.test/"))
-            spec.url = QStringLiteral("https://example.test/page%1").arg(++pageCounter);
-        VaraZadorirUrl::Ptr p = VaraZadorirUrl::initWithOwner(&owner);
-        p->setLinkUrl(spec.url, false);
-        if (!spec.title.isEmpty())
-            p->setLinkPageTitle(spec.title);
-        if (!spec.description.isEmpty())
-            p->setMetaDescription(spec.description);
-        if (!spec.canonical.isEmpty())
-            p->setCanonical(spec.canonical);
-        p->setWordCount(spec.words);
-        p->setFileSize(spec.bytes);
-        p->setRedirectCount(spec.redirects);
-        p->setDistanceFromHome(spec.distance);
-        p->setHeadContainsNoIndex(spec.noindex);
-        p->setHeadContainsNoFollow(spec.nofollow);
-        p->setKeywordStuffed(spec.stuffed);
-        p->setHasMixedContent(spec.mixed);
-        p->setSpellingCount(spec.spelling);
-        p->setGrammarCount(spec.grammar);
-        p->setSpellingReviewed(spec.reviewed);
-        owner.linkCounts.insert(p->getActualLinkUrl(), spec.links);
-        return p;
-    }
+    VaraZadorirUrl::Ptr page(const SeoPageSpec &spec) { return makeSeoPage(owner, spec, pageCounter); }
 
     VaraZadorirUrl::Ptr add(const SeoPageSpec &spec)
     {
