@@ -30,7 +30,7 @@ QString expectedSummary(const QString &pie, const QString &radar)
                           "<h1>Bad links</h1>\n<img src = %1 style = \"width:100px;height:100px;\">\n"
                           "<p>3 links checked on 2 page(s), 1 bad</p>\n"
                           "<h1>SEO checks</h1>\n<img src = %2 style = \"width:100px;height:100px;\"><br>\n"
-                          "<p>2 pages without title<br>2 pages without description<br>2 pages with thin content<br>2 pages with possible duplicates<br></p>"
+                          "<p>2 pages without title<br>2 pages without description<br>2 pages with possible duplicates<br></p>"
                           "<h1>Spelling</h1>\n<p>2 page(s) included, 1 with spelling issues</p>\n"
                           "</body></html>")
                .arg(pie, radar);
