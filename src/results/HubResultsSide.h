@@ -62,6 +62,10 @@ public:
     bool windowControllerDidLoadNibForSiteID(const QString &) { return false; }
     bool LoadDataIfAvailableForSiteID(const QString &siteID);
 
+    // ---- Page archive ----
+    // The end of a crawl with its archive option on: PageArchive hands the archive to the user.
+    void saveArchive(QObject *sender) override;
+
     // ---- Quitting, with this controller as the application's delegate ----
     enum class TerminateReply { Now = 1, Later = 2 };
     // Called once the save at quit is over, on the main thread; true lets the application quit.
