@@ -5,6 +5,8 @@
 #include "LinkRewriteRules.h"
 #include "Log.h"
 
+#include <climits>
+
 namespace {
 
 using htmlscan::isScannerSpace;
@@ -60,20 +62,24 @@ QString escapedForAttribute(const QString &text, bool quoted)
     return out;
 }
 
-// The byte pass of one page. Its counters and states are those of the page's markup so far.
+// The byte pass of one page. Its counters and states are those of the page's markup so far. Bytes that
+// are copied as they are go out in runs (from `copied` up to the current byte); only a captured value
+// breaks a run.
 class RelativizerPass {
 public:
     RelativizerPass(const QByteArray &page, HsStringEncoding encoding, LinkRewriteRules &rules)
-        : page(page), encoding(encoding), rules(rules)
+        : page(page), bytes(reinterpret_cast<const unsigned char *>(page.constData())), encoding(encoding),
+          rules(rules)
     {
-        out.reserve(page.size());
+        out.reserve(page.size() + page.size() / 8);
     }
     QByteArray run();
 
 private:
-    void step(unsigned char b);
-    bool capture(unsigned char b);
-    void finishValue(unsigned char ending);
+    qsizetype skipPlainText(qsizetype i) const;
+    void step(qsizetype i);
+    void startValue(qsizetype i, Rule rule);
+    void finishValue(qsizetype i);
     QString rewritten(Rule rule, const QString &value);
     void feed(unsigned char b);
     void regions(unsigned char b);
@@ -83,11 +89,18 @@ private:
     void awaitValue(Rule rule);
     void tagEnds();
     bool inRegion() const { return comment || script || style; }
+    void flush(qsizetype upTo)
+    {
+        out.append(page.constData() + copied, upTo - copied);
+        copied = upTo;
+    }
 
     const QByteArray &page;
+    const unsigned char *bytes;
     HsStringEncoding encoding;
     LinkRewriteRules &rules;
     QByteArray out;
+    qsizetype copied = 0;
 
     // Tag and region state.
     bool inTag = false, aTag = false, baseTag = false, linkTag = false, imgTag = false, frameTag = false;
@@ -100,73 +113,91 @@ private:
     bool srcset = false;
     unsigned char previous = 0, beforeSlash = 0;
 
-    // The value being read.
+    // The value being read: its rule, first byte and the byte that ends it (besides ">").
     Rule awaiting = Rule::None;
     Rule capturing = Rule::None;
+    qsizetype valueStart = 0;
     unsigned char terminator = 0;
-    QByteArray value;
 };
 
 QByteArray RelativizerPass::run()
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(page.constData());
-    for (qsizetype i = 0; i < page.size(); ++i)
-        step(bytes[i]);
-    if (capturing != Rule::None)
-        out += value;  // a value the page never ends stays as it was
+    const qsizetype n = page.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype next = skipPlainText(i);
+        if (next >= n)
+            break;
+        if (next > i)
+            previous = bytes[next - 1];
+        i = next;
+        step(i);
+    }
+    flush(n);  // a value the page never ends stays as it was
     return out;
 }
 
-void RelativizerPass::step(unsigned char b)
+// Outside tags, with no value open and no keyword begun, only "<" and "-" (and inside an <a> element the
+// start of "href") can change anything; the bytes before the next of them are copied as they are.
+qsizetype RelativizerPass::skipPlainText(qsizetype i) const
 {
+    const qsizetype n = page.size();
+    if (inTag || capturing != Rule::None || awaiting != Rule::None || commentClose != 0 || hrefRec != 0
+        || baseTag || linkTag || imgTag || frameTag)
+        return i;
+    while (i < n) {
+        const unsigned char b = bytes[i];
+        if (b == '<' || b == '-' || (aTag && (b | 0x20) == 'h'))
+            return i;
+        ++i;
+    }
+    return n;
+}
+
+void RelativizerPass::step(qsizetype i)
+{
+    const unsigned char b = bytes[i];
     if (capturing != Rule::None) {
-        if (!capture(b))
+        if (b != terminator && b != '>')
             return;
+        finishValue(i);
     } else if (awaiting != Rule::None && !isScannerSpace(b)) {
         const Rule rule = awaiting;
         awaiting = Rule::None;
         if (b != '>') {
-            capturing = rule;
-            value.clear();
-            terminator = (b == '"' || b == '\'') ? b : ' ';
-            if (terminator == ' ') {
-                value += char(b);
+            startValue(i, rule);
+            if (terminator == ' ')
                 return;
-            }
         }
-        out += char(b);
-    } else {
-        out += char(b);
     }
     feed(b);
 }
 
-// A byte of an open value: kept, or (true) the byte that ends it, after the value is written.
-bool RelativizerPass::capture(unsigned char b)
+// A value opens at byte i: after a quote, which stays, or with byte i as its first byte.
+void RelativizerPass::startValue(qsizetype i, Rule rule)
 {
-    if (b != terminator && b != '>') {
-        value += char(b);
-        return false;
-    }
-    finishValue(b);
-    return true;
+    const unsigned char b = bytes[i];
+    capturing = rule;
+    terminator = (b == '"' || b == '\'') ? b : ' ';
+    valueStart = terminator == ' ' ? i : i + 1;
+    flush(valueStart);
 }
 
-void RelativizerPass::finishValue(unsigned char ending)
+// The value ends at byte i, which is copied after its replacement.
+void RelativizerPass::finishValue(qsizetype i)
 {
     const Rule rule = capturing;
     capturing = Rule::None;
-    if (inRegion() && rule != Rule::Base) {
-        out += value;
-    } else {
-        const QString text = HlvnParser::unescapedStringFromBuffer(value.constData(), qint32(value.size()), false,
-                                                                   encoding, false);
+    // In a region the value's own bytes stay; they are the pending run.
+    if (!inRegion() || rule == Rule::Base) {
+        const QString text = HlvnParser::unescapedStringFromBuffer(page.constData() + valueStart,
+                                                                   qint32(qMin<qsizetype>(i - valueStart, INT_MAX)),
+                                                                   false, encoding, false);
         out += escapedForAttribute(rewritten(rule, text), terminator != ' ').toUtf8();
+        copied = i;
     }
-    out += char(ending);
     if (rule == Rule::Base)
         baseTag = false;
-    if (rule == Rule::PageLink && ending == '>')
+    if (rule == Rule::PageLink && bytes[i] == '>')
         aTag = false;
 }
 
@@ -190,11 +221,12 @@ void RelativizerPass::feed(unsigned char b)
         inTag = true;
         aTag = false;
     }
-    if (inTag)
+    // Every region keyword starts with "<" or "/", every tag with "<": idle counters need no other byte.
+    if (inTag && (b == '<' || b == '/' || (commentOpen | scriptOpen | scriptClose | styleOpen | styleClose)))
         regions(b);
     if (b == '>')
         tagEnds();
-    if (!inRegion())
+    if (!inRegion() && (b == '<' || (aRec | baseRec | linkRec | imgRec | frameRec)))
         tags(b);
     attributes(b);
     previous = b;

@@ -31,11 +31,15 @@ bool isWebScheme(const QString &scheme)
     return scheme == u"http" || scheme == u"https";
 }
 
-// A path as a link: the file names of the archive hold their escapes as written, so "%" is escaped.
+// A path as a link: the file names of the archive hold their escapes as written, so "%" is escaped,
+// and a ":" in the first segment would read as a scheme, so such a path starts with "./".
 QString linkText(const QString &path)
 {
     QString out = path;
     out.replace(u'%', QStringLiteral("%25"));
+    const qsizetype colon = out.indexOf(u':');
+    if (colon >= 0 && (out.indexOf(u'/') < 0 || colon < out.indexOf(u'/')))
+        out.prepend(QStringLiteral("./"));
     return out;
 }
 
