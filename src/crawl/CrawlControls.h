@@ -20,6 +20,8 @@ enum class CrawlControl {
     customPostValue1, customPostValue2, customPostValue3,
     trustInvalidCert, runJS, parsePDFs, checkSpelling, checkGrammar, countKeywords,
     archiveButton, deleteGood, defaultLocalFileName,
+    // The archive panel's "do not ask again" check box: the chosen folder is remembered for the site.
+    dontDisplayArchiveDialogButton,
     multipleSearchTerms, filterSitemapByTerm, searchEntireSource, reverseSearch,
     sitemapChangeFrequency, dontHighlightButton, showHideGoodLinksCheckBox,
     validateAllButton, SitemapEnabledCheckBox, SEOEnabledCheckBox, goButton,

@@ -10,6 +10,8 @@ void HlvnConfigManager::setStatusForCurrentSite(const QString &) {}
 void HlvnConfigManager::setDateStampForCurrentSite(const QDateTime &) {}
 QString HlvnConfigManager::getIDForCurrentSite() { return QStringLiteral(""); }
 QString HlvnConfigManager::getNameForCurrentSite() { return QStringLiteral(""); }
+QString HlvnConfigManager::getArchiveDirectoryForCurrentSite() { return QStringLiteral(""); }
+void HlvnConfigManager::setArchiveDirectory(const QString &) {}
 std::optional<QStringList> HlvnConfigManager::getCheckBlacklistArray() { return std::nullopt; }
 std::optional<QStringList> HlvnConfigManager::getFollowBlacklistArray() { return std::nullopt; }
 std::optional<QStringList> HlvnConfigManager::getFollowWhitelistArray() { return std::nullopt; }

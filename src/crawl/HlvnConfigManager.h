@@ -24,6 +24,9 @@ public:
     virtual void setDateStampForCurrentSite(const QDateTime &when);
     virtual QString getIDForCurrentSite();
     virtual QString getNameForCurrentSite();
+    // The folder the site's page archive is saved to without asking; "" when none is remembered.
+    virtual QString getArchiveDirectoryForCurrentSite();
+    virtual void setArchiveDirectory(const QString &folder);
     // Scope lists; none means no terms.
     virtual std::optional<QStringList> getCheckBlacklistArray();
     virtual std::optional<QStringList> getFollowBlacklistArray();

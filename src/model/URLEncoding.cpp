@@ -1,6 +1,7 @@
 #include "URLEncoding.h"
 
 #include "Punycode.h"
+#include "StrictUrl.h"
 #include "UserDefaults.h"
 
 #include <QStringDecoder>
@@ -418,4 +419,11 @@ QString URLEncoding::decodedURLString(const QString &text)
         result += readablyDecodedOrEmpty(*parts.fragment);
     }
     return result;
+}
+
+std::optional<StrictUrl> URLEncoding::parseLeniently(const QString &text)
+{
+    if (std::optional<StrictUrl> url = StrictUrl::parse(text))
+        return url;
+    return StrictUrl::parse(encodedURLString(text));
 }

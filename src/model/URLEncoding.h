@@ -5,6 +5,8 @@
 #include <bitset>
 #include <optional>
 
+class StrictUrl;
+
 // Text operations that turn a URL as found on a page or typed by a user (spaces, non-ASCII letters,
 // an internationalised host) into an ASCII-safe URL that can be requested, and back into a readable
 // form for comparing URLs. No state: besides their argument they read only the user-defaults key
@@ -43,6 +45,9 @@ public:
     static QString encodedPath(const QString &text);
     // The ASCII-safe form of a URL.
     static QString encodedURLString(const QString &text);
+    // The text read by the strict URL parser as it stands, else in its ASCII-safe form; none when
+    // neither reads.
+    static std::optional<StrictUrl> parseLeniently(const QString &text);
     // The readable form of a URL; two URLs are compared by this form. Path and fragment are
     // percent-decoded except for the escapes of "%", "#", "?" and "/" (kept, with upper-case digits),
     // so that the readable form still names the page the URL names.

@@ -1,5 +1,7 @@
 #include "VaraZadorirUrl.h"
 
+#include "ArchiveName.h"
+
 #include "HlvnPatternMatcher.h"
 #include "Localization.h"
 #include "Log.h"
@@ -403,7 +405,11 @@ QString VaraZadorirUrl::trimHash(const QString &text, bool query) const
 
 QString VaraZadorirUrl::removeSessionIdFrom(const QString &text) const
 {
-    const QString param = owner ? owner->getSessidParam() : QString();
+    return removeSessionIdFrom(text, owner ? owner->getSessidParam() : QString());
+}
+
+QString VaraZadorirUrl::removeSessionIdFrom(const QString &text, const QString &param)
+{
     if (param.isEmpty())
         return text;
     // First "?" followed by the parameter, else first "&" followed by it (no texts built per call).
@@ -540,9 +546,7 @@ QString VaraZadorirUrl::myStringByAddingPercentEscapes(const QString &text)
 
 std::optional<StrictUrl> VaraZadorirUrl::parseLeniently(const QString &text)
 {
-    if (auto url = StrictUrl::parse(text))
-        return url;
-    return StrictUrl::parse(URLEncoding::encodedURLString(text));
+    return URLEncoding::parseLeniently(text);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1388,23 +1392,7 @@ int VaraZadorirUrl::countOcurrencesOfString(const QString &term, const QStringLi
 
 std::optional<QString> VaraZadorirUrl::archiveFileNameFor(const QString &url)
 {
-    const std::optional<StrictUrl> parsed = parseLeniently(url);
-    if (!parsed)
-        return std::nullopt;
-    const QString full = parsed->absoluteString();
-    const qsizetype k = parsed->scheme().size() + parsed->host().size() + 4;
-    QString name;
-    if (full.size() > k)
-        name = full.mid(k);
-    else if (full.size() >= 7)
-        name = full.mid(7);
-    else
-        return std::nullopt;
-    name.replace(u'/', u"%2F"_qs);
-    // Names that would not stay inside the archive folder have no file.
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return std::nullopt;
-    return name;
+    return ArchiveName::forUrl(url);
 }
 
 std::optional<QString> VaraZadorirUrl::fileLocationForArchive() const

@@ -84,6 +84,8 @@ public:
     QString trimHash(const QString &text, bool query) const;
     // The text without the owner's session-id parameter (first occurrence only).
     QString removeSessionIdFrom(const QString &text) const;
+    // The same with the parameter given (with its "="); "" removes nothing.
+    static QString removeSessionIdFrom(const QString &text, const QString &param);
     // Whether the text names this record's link URL or redirect target. A match found only after
     // "///" was reduced to "//" marks the record as recursive.
     bool isEqualToUrl(const QString &text, bool trimmed, bool ignoreTrailingSlash);
@@ -297,8 +299,8 @@ public:
     int countOcurrencesOfStringInArchive(const QString &term) const;
     // Path of the archived copy of the page when that file exists.
     std::optional<QString> fileLocationForArchive() const;
-    // The archive file name of a URL (also used when the archive is written); none when the URL has
-    // none.
+    // The archive file name of a URL (ArchiveName::forUrl, also used when the archive is written);
+    // none when the URL has none.
     static std::optional<QString> archiveFileNameFor(const QString &url);
 
     int getOcurrencesInUrl() const;

@@ -7,6 +7,7 @@
 #include "HlvnReportDataSource.h"
 #include "Localization.h"
 #include "Log.h"
+#include "PageArchive.h"
 #include "SEOManager.h"
 #include "URLEncoding.h"
 #include "UserDefaults.h"
@@ -440,4 +441,9 @@ void HubResultsSide::saveBeforeTerminate(TerminateCallback reply)
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
+}
+
+void HubResultsSide::saveArchive(QObject *)
+{
+    PageArchive(hub).saveArchive();
 }

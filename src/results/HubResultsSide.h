@@ -75,6 +75,10 @@ public:
     FlatLinkReport &flatLinkReport() { return flatLinks; }
     QStringList takeScheduledScanActions() override { return finish.takeScheduledScanActions(); }
 
+    // ---- Page archive ----
+    // The end of a crawl with its archive option on: PageArchive hands the archive to the user.
+    void saveArchive(QObject *sender) override;
+
     // ---- Quitting, with this controller as the application's delegate ----
     enum class TerminateReply { Now = 1, Later = 2 };
     // Called once the save at quit is over, on the main thread; true lets the application quit.

@@ -124,7 +124,7 @@ TEST_F(HubFinishTest, ArchivedPagesAreNamedAfterTheirPath)
         const char *file;  // nullptr: nothing written
     } cases[] = {
         {"http://example.com/a/b.html", "<html>b</html>", "a%2Fb.html"},
-        {"http://example.com/", "<html>home</html>", "example.com%2F"},
+        {"http://example.com/", "<html>home</html>", "index.html"},
         {"http://example.com/dir/page.php?id=2", "<p>2</p>", "dir%2Fpage.php?id=2"},
         {"http://example.com/one.html", "x", nullptr},
     };
@@ -137,7 +137,7 @@ TEST_F(HubFinishTest, ArchivedPagesAreNamedAfterTheirPath)
     const QDir archive(WorkFolder::archive());
     QStringList written = archive.entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(written, (QStringList{QStringLiteral("a%2Fb.html"), QStringLiteral("dir%2Fpage.php?id=2"),
-                                    QStringLiteral("example.com%2F")}));
+                                    QStringLiteral("index.html")}));
     QFile file(archive.filePath(QStringLiteral("a%2Fb.html")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("<html>b</html>"));

@@ -83,9 +83,10 @@ TEST(HlvnPatternMatcher, TermCountsLeaveTheHeadOutOfTheArchiveCount)
     const auto name = VaraZadorirUrl::archiveFileNameFor(q("http://h.com/a/b.html"));
     ASSERT_TRUE(name);
     EXPECT_EQ(*name, q("a%2Fb.html"));
-    EXPECT_EQ(VaraZadorirUrl::archiveFileNameFor(q("http://h.com/")), q("h.com%2F"));
-    EXPECT_EQ(VaraZadorirUrl::archiveFileNameFor(q("https://h.com/")), q("%2Fh.com%2F"));
-    EXPECT_FALSE(VaraZadorirUrl::archiveFileNameFor(q("http://h/..")));  // would leave the folder
+    // The home page has one name whatever the scheme; ".." is a name that stays in the folder.
+    EXPECT_EQ(VaraZadorirUrl::archiveFileNameFor(q("http://h.com/")), q("index.html"));
+    EXPECT_EQ(VaraZadorirUrl::archiveFileNameFor(q("https://h.com/")), q("index.html"));
+    EXPECT_EQ(VaraZadorirUrl::archiveFileNameFor(q("http://h/..")), q("%2E%2E"));
     EXPECT_FALSE(VaraZadorirUrl::archiveFileNameFor(q("a b c \x01")));
 
     QFile file(folder + u'/' + *name);

@@ -1,0 +1,1 @@
+hs_bench(bench_link_relativizer bench_link_relativizer.cpp DEPS hs_results)
