@@ -15,9 +15,12 @@ HsStringEncoding probeEncoding(const QByteArray &contentType, const QByteArray &
 {
     if (const HsStringEncoding e = HlvnParser::encodingOfContentType(contentType))
         return e;
-    if (const std::optional<QString> declared = HlvnParser::extractCharsetFromHTML(body))
+    if (const std::optional<QString> declared = HlvnParser::extractCharsetFromHTML(body)) {
+        if (const HsStringEncoding e = TextEncoding::fromIanaName(*declared))
+            return e;
         if (const HsStringEncoding e = HlvnParser::encodingForCharset(*declared))
             return e;
+    }
     if (TextEncoding::decode(body, HsEncoding::UTF8))
         return HsEncoding::UTF8;
     return HsEncoding::ISOLatin1;
