@@ -62,7 +62,9 @@ std::optional<QByteArray> KXParser::highlightBadink(const QString &link, const Q
         if (!absolute)
             continue;
         const bool match = ignoringQS ? link.contains(*absolute) : compareIgnoringTrailingSlash(link, *absolute);
-        if (!match)
+        // A URL list has no tags to style: the last tag position there is an old one, and going back
+        // to it would walk the list again without end.
+        if (!match || m_plaintextmode)
             continue;
         // Right after the tag name's first letter. The scan goes on behind the style, so that a style
         // holding a tag of its own is never matched again.

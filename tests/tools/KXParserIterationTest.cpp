@@ -227,6 +227,12 @@ TEST(KXParserIteration, HighlightsEveryAnchorThatPointsAtTheLink)
                                      c.ignoringQS, false),
                   c.expected);
     }
+    // Read as a URL list, the page has no anchors to style, and the walk ends.
+    auto list = parserFor("<head></head>http://h/x http://h/x");
+    list->setPlainTextMode();
+    EXPECT_EQ(list->highlightBadink(QStringLiteral("http://h/x"), QStringLiteral(" s"), QStringLiteral("http://h/"), false,
+                                    false),
+              QByteArray("<head>\n<base href = \"http://h/\">\n</head>http://h/x http://h/x"));
     auto headless = parserFor("<body><a href=\"/x\">1</a></body>");
     EXPECT_EQ(headless->highlightBadink(QStringLiteral("http://h/x"), QStringLiteral(" s"), QStringLiteral("http://h/"),
                                         false, false),
