@@ -4,8 +4,6 @@
 #include "Log.h"
 #include "UserDefaults.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr qint64 kTextSizeLimit = 10000000;
@@ -19,9 +17,10 @@ struct Sequence {
 
     bool take(signed char b)
     {
+        // Every position accepts one or two bytes (letters given in lower case).
         const char *accepted = positions[state];
         const char lower = (b >= 'A' && b <= 'Z') ? char(b + ('a' - 'A')) : char(b);
-        if (b == 0 || !std::strchr(accepted, lower)) {
+        if (lower != accepted[0] && (accepted[1] == 0 || lower != accepted[1])) {
             state = 0;
             return false;
         }

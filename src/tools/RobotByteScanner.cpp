@@ -52,35 +52,6 @@ void RobotByteScanner::dropPageBytes()
     m_l = 0;
 }
 
-int RobotByteScanner::getNextByte(const void *)
-{
-    if (m_counter >= m_l)
-        return 0;
-    const signed char b = static_cast<signed char>(m_data.constData()[m_counter]);
-    m_aBuffer = b;
-    if (m_counter >= m_endHead && !m_isScriptOrComment) {
-        if (b == '>') {
-            m_insideBrackets = false;
-            m_insideWord = false;
-        } else if (b == '<') {
-            m_insideBrackets = true;
-            m_insideWord = false;
-        } else if (!m_insideBrackets) {
-            // Control characters, the blank and the marks '!' to '&' part words; everything else
-            // (NUL and the bytes from 128 up included) belongs to one.
-            const bool separator = b >= 1 && b <= 38;
-            if (m_insideWord && separator) {
-                m_insideWord = false;
-            } else if (!m_insideWord && !separator) {
-                m_insideWord = true;
-                ++m_wordCount;
-            }
-        }
-    }
-    ++m_counter;
-    return 1;
-}
-
 void RobotByteScanner::reset()
 {
     m_counter = 0;

@@ -28,7 +28,7 @@ public:
 
     // 1 when a byte was read into the current byte, 0 at the end of the data (nothing changes). From
     // endHead on, outside scripts and comments, it follows '<' and '>' and counts words.
-    int getNextByte(const void *sender = nullptr);
+    inline int getNextByte(const void *sender = nullptr);
     // Cursor and word count back to 0; flags and modes stay.
     void reset();
 
@@ -127,3 +127,33 @@ protected:
     bool m_insideSingleQuotes = false;
     HsStringEncoding m_useEncoding = 0;
 };
+
+// Inline: it runs once for every byte of every scan.
+inline int RobotByteScanner::getNextByte(const void *)
+{
+    if (m_counter >= m_l)
+        return 0;
+    const signed char b = static_cast<signed char>(m_data.constData()[m_counter]);
+    m_aBuffer = b;
+    if (m_counter >= m_endHead && !m_isScriptOrComment) {
+        if (b == '>') {
+            m_insideBrackets = false;
+            m_insideWord = false;
+        } else if (b == '<') {
+            m_insideBrackets = true;
+            m_insideWord = false;
+        } else if (!m_insideBrackets) {
+            // Control characters, the blank and the marks '!' to '&' part words; everything else
+            // (NUL and the bytes from 128 up included) belongs to one.
+            const bool separator = b >= 1 && b <= 38;
+            if (m_insideWord && separator) {
+                m_insideWord = false;
+            } else if (!m_insideWord && !separator) {
+                m_insideWord = true;
+                ++m_wordCount;
+            }
+        }
+    }
+    ++m_counter;
+    return 1;
+}
