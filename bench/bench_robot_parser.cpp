@@ -4,12 +4,11 @@
 //   bench_robot_parser [--pages=/usr/share/doc/python3.11/html] [benchmark flags]
 // Pages per second are printed after the run; bench_parser's BM_HlvnParser measures the page parser
 // on the same pages.
+#include "BenchPages.h"
 #include "KXParser.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
-#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,21 +17,9 @@
 
 namespace {
 
-QString g_folder = QStringLiteral("/usr/share/doc/python3.11/html");
-std::vector<QByteArray> g_pages;
-qint64 g_bytes = 0;
-
-void loadPages()
-{
-    QDirIterator it(g_folder, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly)) {
-            g_pages.push_back(f.readAll());
-            g_bytes += g_pages.back().size();
-        }
-    }
-}
+BenchPages g_set;
+const std::vector<QByteArray> &g_pages = g_set.pages;
+const qint64 &g_bytes = g_set.bytes;
 
 qint64 scanAll(bool text)
 {
@@ -84,26 +71,14 @@ BENCHMARK(BM_KXParserScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--pages=", 8) == 0) {
-            g_folder = QString::fromLocal8Bit(argv[i] + 8);
-            for (int j = i; j < argc - 1; ++j)
-                argv[j] = argv[j + 1];
-            --argc;
-            break;
-        }
-    }
+    g_set.takeFolderArgument(argc, argv);
     QCoreApplication app(argc, argv);
     UserDefaults &defaults = UserDefaults::standard();
     defaults.useVolatileStore();
     defaults.setObject(true, QStringLiteral("KXShowLinksInline"));
 
-    loadPages();
-    if (g_pages.empty()) {
-        std::fprintf(stderr, "no HTML pages under %s\n", qPrintable(g_folder));
+    if (!g_set.loadAndTell())
         return 1;
-    }
-    std::printf("%zu pages, %.1f MB\n", g_pages.size(), double(g_bytes) / 1e6);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

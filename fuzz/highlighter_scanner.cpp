@@ -1,17 +1,16 @@
 // Feeds arbitrary bytes to the link highlighter's scanner: every link value (first byte: images, trim,
 // encoding), the page's base element and the place for a base text. Every walk ends within one step
 // per byte and no value outgrows its 998 bytes.
+#include "FuzzQtApp.h"
 #include "HlvnHighlighterScanner.h"
 #include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
-    UserDefaults::standard().useVolatileStore();
+    startFuzzQtApp(argc, argv);
     return 0;
 }
 

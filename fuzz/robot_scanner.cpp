@@ -2,11 +2,11 @@
 // byte), and walks everything it offers: links with their texts, element texts, head facts, meta tags,
 // link tags, image and script sources, nested items and the highlighted copy. Every walk ends within
 // one step per byte, and no value outgrows its buffer.
+#include "FuzzQtApp.h"
 #include "HlvnDbItem.h"
 #include "KXParser.h"
 #include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <cstdint>
 #include <cstdlib>
 
@@ -42,8 +42,7 @@ void walk(KXParser &p, qsizetype cap, Step step)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
-    UserDefaults::standard().useVolatileStore();
+    startFuzzQtApp(argc, argv);
     return 0;
 }
 

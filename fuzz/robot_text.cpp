@@ -2,18 +2,16 @@
 // inline notes (first byte: link and image notes, encoding) and the styled lines. The text never holds
 // more than the page gives (one blank per '>' and the list numbers aside), the word count stays below
 // the byte count, the rewriting ends and the styled text stays in proportion to the page.
+#include "FuzzQtApp.h"
 #include "KXParser.h"
 #include "UserDefaults.h"
 
-#include <QGuiApplication>
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    UserDefaults::standard().useVolatileStore();
+    startFuzzQtApp(argc, argv, true);
     return 0;
 }
 

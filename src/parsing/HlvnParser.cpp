@@ -239,15 +239,9 @@ std::unique_ptr<HlvnParser> HlvnParser::initWithUrl(const QString &urlString)
         return nullptr;
 
     const HttpResult r = fetchPage(*start, userAgent);
-    if (!r.ok() || r.body.isEmpty())
+    if (!r.ok() || r.body.isEmpty() || !isHtmlResponse(r, urlString))
         return nullptr;
-    if (!r.response->hasHeader("Content-Type")) {
-        hsLog(1, QStringLiteral("can't establish content type for %1").arg(urlString));
-        return nullptr;
-    }
     const QByteArray ct = r.response->header("Content-Type");
-    if (!ct.contains("html"))
-        return nullptr;
 
     // The encoding the server reports, UTF-8 when it names none.
     HsStringEncoding encoding = encodingOfContentType(ct);
@@ -279,6 +273,17 @@ HttpResult HlvnParser::fetchPage(const QUrl &start, const std::optional<QString>
         url = next;
     }
     return r;
+}
+
+bool HlvnParser::isHtmlResponse(const HttpResult &r, const QString &urlString)
+{
+    if (!r.response)
+        return false;
+    if (!r.response->hasHeader("Content-Type")) {
+        hsLog(1, QStringLiteral("can't establish content type for %1").arg(urlString));
+        return false;
+    }
+    return r.response->header("Content-Type").contains("html");
 }
 
 HsStringEncoding HlvnParser::encodingOfContentType(const QByteArray &contentType)

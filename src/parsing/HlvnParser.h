@@ -61,6 +61,9 @@ public:
     // (10 at most), 60-second time-out, on a worker thread while the caller waits. The result's
     // response is the last one, its url the final address.
     static HttpResult fetchPage(const QUrl &url, const std::optional<QString> &userAgent);
+    // A fetched page the parsers read: a response whose Content-Type holds "html" (case-sensitive).
+    // A missing Content-Type is logged with the address asked for.
+    static bool isHtmlResponse(const HttpResult &result, const QString &urlString);
     // The encoding a Content-Type header names with its charset parameter, 0 when it names none known.
     static HsStringEncoding encodingOfContentType(const QByteArray &contentType);
     // The URL a page read by address is fetched from: none for the refused file kinds, a text that is no

@@ -47,53 +47,14 @@ std::optional<QString> HlvnHighlighterScanner::getNextHref(bool images, bool tri
 std::optional<QString> HlvnHighlighterScanner::collectValue(bool trim)
 {
     char value[kBufferSize];
-    int n = 0;
-    if (!captureValue(value, kValueLimit, n, true) || !readToTagEnd())
+    if (!captureToTagEnd(value, kValueLimit, true, trim))
         return std::nullopt;
-    if (trim)
-        trimQuotesAndBlanks(value);
     return urlStringFromBuffer(value);
 }
 
 bool HlvnHighlighterScanner::moveToStartOfUrl()
 {
-    m_insideQuotes = m_insideSingleQuotes = false;
-    signed char previous = m_aBuffer;
-    for (bool found = false; !found;) {
-        while (!sameLetter(m_aBuffer, 'h') && !sameLetter(m_aBuffer, 'z')) {
-            previous = m_aBuffer;
-            if (!getNextByte() || m_aBuffer == '>')
-                return false;
-        }
-        if (!getNextByte() || m_aBuffer == '>')
-            return false;
-        // A name after white space, a control byte or a non-ASCII byte; not hreflang.
-        if (previous >= '!' || !sameLetter(m_aBuffer, 'r'))
-            continue;
-        if (!getNextByte() || m_aBuffer == '>')
-            return false;
-        if (!sameLetter(m_aBuffer, 'e'))
-            continue;
-        if (!getNextByte() || m_aBuffer == '>')
-            return false;
-        if (!sameLetter(m_aBuffer, 'f'))
-            continue;
-        if (!getNextByte() || m_aBuffer == '>')
-            return false;
-        found = !sameLetter(m_aBuffer, 'l');
-    }
-    while (m_aBuffer == ' ' || m_aBuffer == '=' || m_aBuffer == '\n' || m_aBuffer == '\r' || m_aBuffer == '"'
-           || m_aBuffer == '\'') {
-        if (m_aBuffer == '"' || m_aBuffer == '\'') {
-            bool &flag = m_aBuffer == '"' ? m_insideQuotes : m_insideSingleQuotes;
-            if (flag)
-                return true;  // an empty quoted value
-            flag = true;
-        }
-        if (!getNextByte())
-            return false;
-    }
-    return true;
+    return findHrefStart(true);
 }
 
 QString HlvnHighlighterScanner::urlStringFromBuffer(const char *bytes) const

@@ -59,15 +59,9 @@ std::unique_ptr<KXParser> KXParser::initWithUrl(const QString &url, const QStrin
     if (!address)
         return nullptr;
     const HttpResult r = HlvnParser::fetchPage(*address, userAgentString);
-    if (!r.ok())
+    if (!r.ok() || !HlvnParser::isHtmlResponse(r, url))
         return nullptr;
-    if (!r.response->hasHeader("Content-Type")) {
-        hsLog(1, QStringLiteral("can't establish content type for %1").arg(url));
-        return nullptr;
-    }
     const QByteArray contentType = r.response->header("Content-Type");
-    if (!contentType.contains("html"))
-        return nullptr;
 
     auto p = std::make_unique<KXParser>();
     p->m_useEncoding = probeEncoding(contentType, r.body);

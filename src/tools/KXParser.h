@@ -146,7 +146,6 @@ private:
     void writeNote(const QString &link);
     std::optional<QString> resolved(const QString &link) const;
 
-    bool m_zrefFound = false;
     bool m_plaintextmode = false;
     bool m_xmlmode = false;
     bool m_lastWasImg = false;

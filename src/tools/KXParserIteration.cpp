@@ -60,11 +60,8 @@ std::optional<QString> KXParser::anchorValue(bool trim)
     if (m_zrefFound)
         return QStringLiteral("MCMS zref");
     char value[kBufferSize + 1];
-    int n = 0;
-    if (!captureValue(value, kBufferSize, n, false) || !readToTagEnd())
+    if (!captureToTagEnd(value, kBufferSize, false, trim))
         return std::nullopt;
-    if (trim)
-        trimQuotesAndBlanks(value);
     const std::optional<QString> text = decodeChain(value, qint64(std::strlen(value)));
     if (!text)
         return std::nullopt;
@@ -74,11 +71,8 @@ std::optional<QString> KXParser::anchorValue(bool trim)
 std::optional<QString> KXParser::frameValue(bool trim)
 {
     char value[kBufferSize + 1];
-    int n = 0;
-    if (!captureValue(value, kBufferSize, n, false) || !readToTagEnd())
+    if (!captureToTagEnd(value, kBufferSize, false, trim))
         return std::nullopt;
-    if (trim)
-        trimQuotesAndBlanks(value);
     const std::optional<QString> text =
         TextEncoding::decode(value, qsizetype(std::strlen(value)), m_useEncoding ? m_useEncoding : HsEncoding::UTF8);
     if (!text)
@@ -107,42 +101,8 @@ std::optional<QString> KXParser::imageValue(bool trim)
 
 bool KXParser::moveToStartOfUrl()
 {
-    m_insideQuotes = m_insideSingleQuotes = m_zrefFound = false;
-    signed char previous = m_aBuffer;
-    for (bool found = false; !found;) {
-        while (!sameLetter(m_aBuffer, 'h') && !sameLetter(m_aBuffer, 'z')) {
-            previous = m_aBuffer;
-            if (!getNextByte() || m_aBuffer == '>')
-                return false;
-        }
-        m_zrefFound = sameLetter(m_aBuffer, 'z');
-        if (!getNextByte() || m_aBuffer == '>')
-            return false;
-        // Only a name that starts after white space, a control byte or a non-ASCII byte counts.
-        if (previous > 32 || !sameLetter(m_aBuffer, 'r'))
-            continue;
-        if (!getNextByte() || m_aBuffer == '>')
-            return false;
-        if (!sameLetter(m_aBuffer, 'e'))
-            continue;
-        if (!getNextByte() || m_aBuffer == '>')
-            return false;
-        found = sameLetter(m_aBuffer, 'f');
-    }
-    if (!getNextByte() || m_aBuffer == '>')
-        return false;
-    while (m_aBuffer == ' ' || m_aBuffer == '=' || m_aBuffer == '"' || m_aBuffer == '\'' || m_aBuffer == '\n'
-           || m_aBuffer == '\r') {
-        if (m_aBuffer == '"' || m_aBuffer == '\'') {
-            bool &flag = m_aBuffer == '"' ? m_insideQuotes : m_insideSingleQuotes;
-            if (flag)
-                return true;  // an empty value: its closing mark is current
-            flag = true;
-        }
-        if (!getNextByte())
-            return false;
-    }
-    return true;
+    // Nothing checks for '=': the value of a hreflang attribute starts at its 'l'.
+    return findHrefStart(false);
 }
 
 bool KXParser::captureAlt(QByteArray &text)
@@ -328,10 +288,8 @@ std::optional<QString> KXParser::sourceValue(bool (RobotByteScanner::*recogniser
         if (!(this->*recogniser)() || !moveToStartOfSrc())
             continue;
         char value[kBufferSize + 1];
-        int n = 0;
-        if (!captureValue(value, kBufferSize, n, false) || !readToTagEnd())
+        if (!captureToTagEnd(value, kBufferSize, false, true))
             return std::nullopt;
-        trimQuotesAndBlanks(value);
         const std::optional<QString> text = TextEncoding::decode(value, qsizetype(std::strlen(value)), HsEncoding::ASCII);
         if (!text)
             return std::nullopt;

@@ -172,26 +172,32 @@ bool RobotByteScanner::isThisNofollow() const
     return text && text->contains(QLatin1String("nofollow"), Qt::CaseInsensitive);
 }
 
-bool RobotByteScanner::moveToStartOfSrc()
+// Reads on to the three letters of a name anywhere (inside other words too) and past them. A '>' read
+// while looking for the first letter or after it ends the search.
+bool RobotByteScanner::passName(const char name[3])
 {
-    m_insideQuotes = m_insideSingleQuotes = false;
     for (;;) {
-        while (!sameLetter(m_aBuffer, 's')) {
+        while (!sameLetter(m_aBuffer, name[0])) {
             if (!getNextByte() || m_aBuffer == '>')
                 return false;
         }
         if (!getNextByte())
             return false;
-        if (!sameLetter(m_aBuffer, 'r'))
+        if (!sameLetter(m_aBuffer, name[1]))
             continue;
         if (!getNextByte() || m_aBuffer == '>')
             return false;
-        if (!sameLetter(m_aBuffer, 'c'))
+        if (!sameLetter(m_aBuffer, name[2]))
             continue;
-        if (!getNextByte())
-            return false;
-        break;
+        return getNextByte() != 0;
     }
+}
+
+bool RobotByteScanner::moveToStartOfSrc()
+{
+    m_insideQuotes = m_insideSingleQuotes = false;
+    if (!passName("src"))
+        return false;
     while (m_aBuffer != '=')
         if (!getNextByte() || m_aBuffer == '>')
             return false;
@@ -211,23 +217,8 @@ bool RobotByteScanner::moveToStartOfSrc()
 bool RobotByteScanner::digOutAlt()
 {
     m_insideQuotes = m_insideSingleQuotes = false;
-    for (;;) {
-        while (!sameLetter(m_aBuffer, 'a')) {
-            if (!getNextByte() || m_aBuffer == '>')
-                return false;
-        }
-        if (!getNextByte())
-            return false;
-        if (!sameLetter(m_aBuffer, 'l'))
-            continue;
-        if (!getNextByte() || m_aBuffer == '>')
-            return false;
-        if (!sameLetter(m_aBuffer, 't'))
-            continue;
-        if (!getNextByte())
-            return false;
-        break;
-    }
+    if (!passName("alt"))
+        return false;
     while (m_aBuffer == ' ' || m_aBuffer == '=' || m_aBuffer == '"' || m_aBuffer == '\'') {
         if (m_aBuffer == '"' || m_aBuffer == '\'') {
             (m_aBuffer == '"' ? m_insideQuotes : m_insideSingleQuotes) = true;
@@ -237,6 +228,58 @@ bool RobotByteScanner::digOutAlt()
             return false;
     }
     return false;
+}
+
+bool RobotByteScanner::findHrefStart(bool passesHreflang)
+{
+    m_insideQuotes = m_insideSingleQuotes = m_zrefFound = false;
+    signed char previous = m_aBuffer;
+    for (bool found = false; !found;) {
+        while (!sameLetter(m_aBuffer, 'h') && !sameLetter(m_aBuffer, 'z')) {
+            previous = m_aBuffer;
+            if (!getNextByte() || m_aBuffer == '>')
+                return false;
+        }
+        m_zrefFound = sameLetter(m_aBuffer, 'z');
+        if (!getNextByte() || m_aBuffer == '>')
+            return false;
+        // Only a name that starts after white space, a control byte or a non-ASCII byte counts.
+        if (previous > 32 || !sameLetter(m_aBuffer, 'r'))
+            continue;
+        if (!getNextByte() || m_aBuffer == '>')
+            return false;
+        if (!sameLetter(m_aBuffer, 'e'))
+            continue;
+        if (!getNextByte() || m_aBuffer == '>')
+            return false;
+        if (!sameLetter(m_aBuffer, 'f'))
+            continue;
+        if (!getNextByte() || m_aBuffer == '>')
+            return false;
+        found = !passesHreflang || !sameLetter(m_aBuffer, 'l');
+    }
+    while (m_aBuffer == ' ' || m_aBuffer == '=' || m_aBuffer == '"' || m_aBuffer == '\'' || m_aBuffer == '\n'
+           || m_aBuffer == '\r') {
+        if (m_aBuffer == '"' || m_aBuffer == '\'') {
+            bool &flag = m_aBuffer == '"' ? m_insideQuotes : m_insideSingleQuotes;
+            if (flag)
+                return true;  // an empty value: its closing mark is current
+            flag = true;
+        }
+        if (!getNextByte())
+            return false;
+    }
+    return true;
+}
+
+bool RobotByteScanner::captureToTagEnd(char *buf, int limit, bool singleQuoteWins, bool trim)
+{
+    int n = 0;
+    if (!captureValue(buf, limit, n, singleQuoteWins) || !readToTagEnd())
+        return false;
+    if (trim)
+        trimQuotesAndBlanks(buf);
+    return true;
 }
 
 std::shared_ptr<HlvnXmlTag> RobotByteScanner::getTag(bool alreadyInTag)

@@ -95,6 +95,15 @@ protected:
     // without one; singleQuoteWins says which quote counts when both were met. False when the data
     // ends during the capture.
     bool captureValue(char *buf, int limit, int &count, bool singleQuoteWins);
+    // The cursor at the first byte of the current tag's next href or zref value (zrefFound tells
+    // which), found after white space, a control byte or a non-ASCII byte; blanks, '=', line breaks
+    // and quotes are passed over, and a second quote of the same kind means an empty value (the mark
+    // current). passesHreflang: "hreflang" is passed over instead of starting a value at its 'l'.
+    bool findHrefStart(bool passesHreflang);
+    // Value capture, then the tag read to its '>', then with trim quotes and blanks cut from both
+    // ends. False when the data ends first.
+    bool captureToTagEnd(char *buf, int limit, bool singleQuoteWins, bool trim);
+    bool passName(const char name[3]);
     // Reads on until the current byte is '>'; false when the data ends first.
     bool readToTagEnd();
     // A base or link tag's href value after its finder: bytes up to the closing quote (a blank when the
@@ -125,6 +134,7 @@ protected:
     bool m_isScriptOrComment = false;
     bool m_insideQuotes = false;
     bool m_insideSingleQuotes = false;
+    bool m_zrefFound = false;
     HsStringEncoding m_useEncoding = 0;
 };
 
