@@ -18,7 +18,8 @@ class PageTextChecks;
 // The robot view's parser of one page: it holds the page's bytes and reads them with the byte scanner
 // it is built on, to show the page as a search robot reads it. Its parts:
 // - iteration: the page's links, frames and images one per call (or the entries of a plain URL list
-//   or an XML sitemap), the text of each, element texts and nested XML items (KXParserIteration.cpp);
+//   or an XML sitemap), the text of each, element texts and nested XML items (KXParserIteration.cpp),
+//   and a copy of the page with one link's anchors styled (KXParserHighlight.cpp);
 // - loading and head facts: a synchronous fetch, bytes handed in or a local file; title, base,
 //   description, keywords, canonical, robots flags, meta tags, h1 headings (KXParser.cpp, KXParserHead.cpp);
 // - the text a robot reads (KXParserText.cpp) and its rendering as styled text with heading levels and

@@ -119,6 +119,9 @@ TEST(KXParserHead, FindsNoHeadingsWhenTheHeadNeverEnds)
     EXPECT_EQ(p->findHeadings(), QStringLiteral("A"));
     auto noH1 = parserFor("<html><head></head><body><h2>x</h2></body></html>", true);
     EXPECT_EQ(noH1->getHeadings(), QStringLiteral(""));
+    // A heading still open when the data ends ends the scan, its text not taken.
+    auto open = parserFor("<html><head></head><body><h1>A</h1><h1>open", true);
+    EXPECT_EQ(open->getHeadings(), QStringLiteral("A, [empty heading]"));
 }
 
 TEST(KXParserHead, MakesParsersFromBytesOnlyWhenThereAreSome)
