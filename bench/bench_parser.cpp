@@ -3,6 +3,7 @@
 //   bench_parser [--pages=/usr/share/doc/python3.11/html] [benchmark flags]
 // The ratio of the two byte rates is printed after the run, and the parser's resident-memory growth
 // over repeated passes is reported as a counter (it must not grow with the pages parsed).
+#include "BenchPages.h"
 #include "HlvnParser.h"
 #include "UserDefaults.h"
 
@@ -20,21 +21,9 @@
 
 namespace {
 
-QString g_folder = QStringLiteral("/usr/share/doc/python3.11/html");
-std::vector<QByteArray> g_pages;
-qint64 g_bytes = 0;
-
-void loadPages()
-{
-    QDirIterator it(g_folder, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly)) {
-            g_pages.push_back(f.readAll());
-            g_bytes += g_pages.back().size();
-        }
-    }
-}
+BenchPages g_set;
+const std::vector<QByteArray> &g_pages = g_set.pages;
+const qint64 &g_bytes = g_set.bytes;
 
 long residentKb()
 {
@@ -126,27 +115,15 @@ public:
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--pages=", 8) == 0) {
-            g_folder = QString::fromLocal8Bit(argv[i] + 8);
-            for (int j = i; j < argc - 1; ++j)
-                argv[j] = argv[j + 1];
-            --argc;
-            break;
-        }
-    }
+    g_set.takeFolderArgument(argc, argv);
     QCoreApplication app(argc, argv);
     UserDefaults &defaults = UserDefaults::standard();
     defaults.useVolatileStore();
     defaults.setObject(true, QStringLiteral("linkedFiles"));
     defaults.setObject(4, QStringLiteral("headingLevelMax"));
 
-    loadPages();
-    if (g_pages.empty()) {
-        std::fprintf(stderr, "no HTML pages under %s\n", qPrintable(g_folder));
+    if (!g_set.loadAndTell())
         return 1;
-    }
-    std::printf("%zu pages, %.1f MB\n", g_pages.size(), double(g_bytes) / 1e6);
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

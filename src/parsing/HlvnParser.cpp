@@ -237,10 +237,24 @@ std::unique_ptr<HlvnParser> HlvnParser::initWithUrl(const QString &urlString)
     const std::optional<QUrl> start = webUrlToFetch(urlString);
     if (!start)
         return nullptr;
-    QUrl url = *start;
 
+    const HttpResult r = fetchPage(*start, userAgent);
+    if (!r.ok() || r.body.isEmpty() || !isHtmlResponse(r, urlString))
+        return nullptr;
+    const QByteArray ct = r.response->header("Content-Type");
+
+    // The encoding the server reports, UTF-8 when it names none.
+    HsStringEncoding encoding = encodingOfContentType(ct);
+    if (encoding == 0)
+        encoding = HsEncoding::UTF8;
+    return initWithData(r.body, true, false, false, encoding, defaults.boolForKey(QStringLiteral("plainTextMode")));
+}
+
+HttpResult HlvnParser::fetchPage(const QUrl &start, const std::optional<QString> &userAgent)
+{
     // The request runs on a worker thread while this thread waits. Redirects are followed (as a
     // synchronous load does), to http and https targets only, a bounded number of times.
+    QUrl url = start;
     HttpResult r;
     for (int hop = 0; hop <= 10; ++hop) {
         HttpRequest request;
@@ -258,31 +272,33 @@ std::unique_ptr<HlvnParser> HlvnParser::initWithUrl(const QString &urlString)
             break;
         url = next;
     }
-    if (!r.ok() || r.body.isEmpty())
-        return nullptr;
+    return r;
+}
+
+bool HlvnParser::isHtmlResponse(const HttpResult &r, const QString &urlString)
+{
+    if (!r.response)
+        return false;
     if (!r.response->hasHeader("Content-Type")) {
         hsLog(1, QStringLiteral("can't establish content type for %1").arg(urlString));
-        return nullptr;
+        return false;
     }
-    const QByteArray ct = r.response->header("Content-Type");
-    if (!ct.contains("html"))
-        return nullptr;
+    return r.response->header("Content-Type").contains("html");
+}
 
-    // The encoding the server reports, UTF-8 when it names none.
-    HsStringEncoding encoding = HsEncoding::UTF8;
-    const qsizetype cs = ct.toLower().indexOf("charset=");
-    if (cs >= 0) {
-        QByteArray name = ct.mid(cs + 8);
-        const qsizetype semi = name.indexOf(';');
-        if (semi >= 0)
-            name.truncate(semi);
-        name = name.trimmed();
-        if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
-            name = name.mid(1, name.size() - 2);
-        if (const HsStringEncoding e = TextEncoding::fromIanaName(QString::fromLatin1(name)))
-            encoding = e;
-    }
-    return initWithData(r.body, true, false, false, encoding, defaults.boolForKey(QStringLiteral("plainTextMode")));
+HsStringEncoding HlvnParser::encodingOfContentType(const QByteArray &contentType)
+{
+    const qsizetype cs = contentType.toLower().indexOf("charset=");
+    if (cs < 0)
+        return 0;
+    QByteArray name = contentType.mid(cs + 8);
+    const qsizetype semi = name.indexOf(';');
+    if (semi >= 0)
+        name.truncate(semi);
+    name = name.trimmed();
+    if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
+        name = name.mid(1, name.size() - 2);
+    return TextEncoding::fromIanaName(QString::fromLatin1(name));
 }
 
 std::optional<QString> HlvnParser::extractCharsetFromHTML(const QByteArray &data)
@@ -637,6 +653,11 @@ QString HlvnParser::unescapedStringFromBuffer(const char *buffer, qint32 length)
 QString HlvnParser::unescapedStringFromBufferForTextContent(const char *buffer, qint32 length) const
 {
     return unescapedStringFromBuffer(buffer, length, true);
+}
+
+std::optional<QString> HlvnParser::decodeWithChain(const char *buffer, qint64 length, HsStringEncoding encoding)
+{
+    return decodeBytes(buffer, length, encoding, false, false);
 }
 
 QString HlvnParser::unescapeEntities(const QString &text)

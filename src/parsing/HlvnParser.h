@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HttpResult.h"
 #include "LinkRecordList.h"
 #include "TextEncoding.h"
 #include "TextRange.h"
@@ -56,6 +57,15 @@ public:
     // (DOC, MOV, WAV, MP3, ZIP, MPG, MP4, PDF), a URL that is not http(s) or cannot be made, no bytes,
     // or a Content-Type that is missing or does not contain "html".
     static std::unique_ptr<HlvnParser> initWithUrl(const QString &url);
+    // The synchronous page fetch behind initWithUrl: a GET that follows redirects to http(s) targets
+    // (10 at most), 60-second time-out, on a worker thread while the caller waits. The result's
+    // response is the last one, its url the final address.
+    static HttpResult fetchPage(const QUrl &url, const std::optional<QString> &userAgent);
+    // A fetched page the parsers read: a response whose Content-Type holds "html" (case-sensitive).
+    // A missing Content-Type is logged with the address asked for.
+    static bool isHtmlResponse(const HttpResult &result, const QString &urlString);
+    // The encoding a Content-Type header names with its charset parameter, 0 when it names none known.
+    static HsStringEncoding encodingOfContentType(const QByteArray &contentType);
     // The URL a page read by address is fetched from: none for the refused file kinds, a text that is no
     // URL even when escaped (logged "url is badly formed"), or a scheme other than http and https.
     static std::optional<QUrl> webUrlToFetch(const QString &urlString);
@@ -146,6 +156,9 @@ public:
     // the end is then dropped rather than letting the whole value fall back to Latin-1.
     static QString unescapedStringFromBuffer(const char *buffer, qint32 length, bool returnsAreSeparators,
                                              HsStringEncoding encoding, bool cutAtLimit = false);
+    // The decoding chain alone: the bytes in the given encoding (when not 0), else UTF-8, ISO Latin-1,
+    // UTF-16, ASCII, the first that accepts them; none when none does.
+    static std::optional<QString> decodeWithChain(const char *buffer, qint64 length, HsStringEncoding encoding);
     // HTML 4 character references decoded when the text holds "&"; the text itself otherwise.
     static QString unescapeEntities(const QString &text);
     // Cuts every trailing and then every leading occurrence of the character from a NUL-terminated

@@ -40,7 +40,7 @@ qint64 PageTextChecks::getSpellingCount(const void *)
         // A range that does not move the cursor on would repeat for ever.
         if (!r.found() || r.end() <= m_spellingCursor)
             break;
-        if (!isWebAddress(text.mid(r.location, r.length)))
+        if (!m_skipWebAddresses || !isWebAddress(text.mid(r.location, r.length)))
             ++count;
         m_spellingCursor = r.end();
     }
@@ -54,7 +54,7 @@ TextRange PageTextChecks::nextSpellingFromCursor(const QString &text)
         if (!r.found() || r.end() <= m_spellingCursor)
             return TextRange::notFound();
         m_spellingCursor = r.end();
-        if (!isWebAddress(text.mid(r.location, r.length)))
+        if (!m_skipWebAddresses || !isWebAddress(text.mid(r.location, r.length)))
             return r;
     }
 }
@@ -86,7 +86,8 @@ qint64 PageTextChecks::getGrammarCount(const void *)
     const QString text = m_text ? m_text() : QString();
     m_spellingCursor = 0;
     qint64 count = 0;
-    hsLog(3, QStringLiteral("starting grammar loop"));
+    if (m_traceGrammarCount)
+        hsLog(3, QStringLiteral("starting grammar loop"));
     while (m_spellingCursor < text.size()) {
         const GrammarCheckResult result = grammar().checkGrammarOfString(text, m_spellingCursor);
         if (result.failed) {
@@ -100,7 +101,8 @@ qint64 PageTextChecks::getGrammarCount(const void *)
         ++count;
         m_spellingCursor = result.range.end();
     }
-    hsLog(3, QStringLiteral("grammar loop returning %1").arg(count));
+    if (m_traceGrammarCount)
+        hsLog(3, QStringLiteral("grammar loop returning %1").arg(count));
     return count;
 }
 

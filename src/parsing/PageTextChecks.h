@@ -27,8 +27,14 @@ public:
     // The checkers used; the shared instances unless set (tests hand in their own).
     void setSpellChecker(SpellChecker *checker) { m_spell = checker; }
     void setGrammarChecker(GrammarChecker *checker) { m_grammar = checker; }
+    // Whether the spelling operations pass over misspelt words that look like web addresses (on
+    // unless turned off) and the grammar count writes its trace lines (on unless turned off).
+    void setSkipsWebAddresses(bool skips) { m_skipWebAddresses = skips; }
+    void setTracesGrammarCount(bool traces) { m_traceGrammarCount = traces; }
+    // The spelling checker in use.
+    SpellChecker &spellChecker() const { return spell(); }
 
-    // Number of misspelt words that are not web addresses. The argument is ignored.
+    // Number of misspelt words (web addresses left out unless told otherwise). The argument is ignored.
     qint64 getSpellingCount(const void *sender = nullptr);
     // The misspelt words that are not web addresses, as written (a word misspelt twice is listed once).
     QSet<QString> getAllSpelling();
@@ -68,4 +74,6 @@ private:
     GrammarChecker *m_grammar = nullptr;
     qint64 m_spellingCursor = 0;
     std::optional<QVariantList> m_grammarDetails;
+    bool m_skipWebAddresses = true;
+    bool m_traceGrammarCount = true;
 };

@@ -1,0 +1,1 @@
+hs_fuzz(highlighter_scanner highlighter_scanner.cpp DEPS hs_tools)

@@ -1,0 +1,1 @@
+hs_fuzz(robot_scanner robot_scanner.cpp DEPS hs_tools)
