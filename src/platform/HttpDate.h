@@ -18,6 +18,8 @@ public:
     // The moment, carrying the text's own offset from UTC: date() is the calendar date as written,
     // toTimeZone() the date somewhere else.
     static std::optional<QDateTime> parse(const QString &text);
+    // The same moment as seconds since 1970 UTC: the cheaper form for a caller of many dates.
+    static std::optional<qint64> secondsSinceEpoch(const QString &text);
     // Year of a two-digit year relative to the given current year.
     static int fullYear(int twoDigits, int currentYear);
 };

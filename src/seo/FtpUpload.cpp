@@ -60,8 +60,8 @@ Result<FtpUpload::Destination> FtpUpload::destination(const FtpDetails &details)
     to.server = bare.toString(QUrl::FullyEncoded);
     to.folder = scheme + QStringLiteral("://") + bare.authority(QUrl::FullyEncoded) + bare.path(QUrl::FullyEncoded) +
                 u'/' + encodedFolder(details.directory);
-    to.user = details.username.isEmpty() ? url.userName() : details.username;
-    to.password = details.password.isEmpty() ? url.password() : details.password;
+    to.user = details.username.isEmpty() ? url.userName(QUrl::FullyDecoded) : details.username;
+    to.password = details.password.isEmpty() ? url.password(QUrl::FullyDecoded) : details.password;
     if (to.user.contains(u':'))
         return Failure{QStringLiteral("An FTP user name cannot hold a colon.")};
     return to;

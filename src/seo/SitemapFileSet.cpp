@@ -11,11 +11,6 @@
 
 namespace {
 
-QString dateText(const QDate &date)
-{
-    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
-}
-
 // The three texts of the log line: what failed, what to do, and why.
 void logWriteFailure(const char *what, const QString &path, const QString &error)
 {
@@ -53,7 +48,7 @@ QString SitemapFileSet::indexText(const QStringList &fileNames, const QString &s
 {
     QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sitemapindex xmlns=\"") +
                   SitemapTemplate::sitemapNamespace() + QStringLiteral("\">\n\n");
-    const QString date = dateText(exportDate);
+    const QString date = SitemapWriter::dateText(exportDate);
     for (const QString &name : fileNames) {
         out += u"<sitemap>\n<loc>";
         const QString loc = siteRoot.isEmpty() ? name : siteRoot + QString::fromLatin1(QUrl::toPercentEncoding(name));

@@ -5,10 +5,12 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <QVarLengthArray>
+
+#include <vector>
 
 #include <optional>
 
@@ -66,22 +68,46 @@ public:
     static void appendEscapedUrl(QString &out, QStringView url);
     // An image's title: its link text without the parser's "[alt]:" and "[linked file]" markers.
     static QString imageTitle(const QString &linkText);
+    // "yyyy-MM-dd", the form of every date in sitemaps and their index.
+    static QString dateText(const QDate &date);
 
 private:
-    void fileImages(const RecordList &images);
+    // One image record of the run: its URL's number (the same for every record of that URL), how
+    // many pages it is filed under, and its entry text once made, for an image written repeatedly.
+    struct Image {
+        const VaraZadorirUrl *record;
+        qsizetype urlNumber;
+        int filings = 0;
+        QString entry;
+    };
+
+    void fileImages(const RecordList &images, qsizetype pages);
     void appendEntry(const VaraZadorirUrl &page);
     void appendLastmod(const VaraZadorirUrl &page);
-    void appendElement(QStringView name, QStringView value);
+    // The calendar date of the moment in the settings' zone.
+    QDate localDate(qint64 secondsSinceEpoch);
+    // The value between its tags (the tab before the start tag and the line feed after the end tag included).
+    void appendElement(QStringView open, QStringView value, QStringView close);
     void appendImages(const QString &pageUrl);
+    void appendImage(Image &image);
     void closeFile();
 
     SitemapSettings settings;
     HlvnConfigManager *rules;
     SitemapTemplate documentTemplate;
 
+    // The current file's text from its head on, and its number of entries (0: no file open).
     QString current;
     int count = 0;
     QStringList closed;
-    QHash<QString, RecordList> imagesByPage;
-    QSet<QString> writtenImages;
+    std::vector<Image> images;
+    // Page URL to the images filed under it (indices into images), each image URL once; most pages
+    // have a few, kept without an allocation of their own.
+    using FiledImages = QVarLengthArray<qsizetype, 4>;
+    QHash<QString, FiledImages> imagesByPage;
+    // By URL number: written in this run already.
+    std::vector<bool> written;
+    // UTC day (since 1970) to the zone's offset all that day; none for a day on which it changes.
+    // Asking the zone for every page would cost more than the rest of its entry.
+    QHash<qint64, std::optional<int>> dayOffsets;
 };

@@ -24,10 +24,12 @@ TEST_P(HttpDateRead, GivesTheMomentOrNone)
     const std::optional<QDateTime> moment = HttpDate::parse(QString::fromUtf8(c.text));
     if (*c.utc == '\0') {
         EXPECT_FALSE(moment) << moment->toString(Qt::ISODate).toStdString();
+        EXPECT_FALSE(HttpDate::secondsSinceEpoch(QString::fromUtf8(c.text)));
         return;
     }
     ASSERT_TRUE(moment);
     EXPECT_EQ(moment->toUTC().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")), QString::fromUtf8(c.utc));
+    EXPECT_EQ(HttpDate::secondsSinceEpoch(QString::fromUtf8(c.text)), moment->toSecsSinceEpoch());
     if (*c.written != '\0') {
         EXPECT_EQ(moment->date().toString(Qt::ISODate), QString::fromUtf8(c.written));
     }
@@ -54,6 +56,7 @@ const DateCase kDates[] = {
     {"iso with offset and fraction", "2015-10-21 07:28:00.250+01:00", "2015-10-21T06:28:00", "2015-10-21"},
     {"iso date alone", "2015-10-21", "2015-10-21T00:00:00"},
     {"leap day", "Mon, 29 Feb 2016 12:00:00 GMT", "2016-02-29T12:00:00"},
+    {"before 1970", "Thu, 01 Jan 1959 00:00:01 GMT", "1959-01-01T00:00:01"},
     // Not dates.
     {"empty", "", ""},
     {"blanks", "   ", ""},

@@ -222,27 +222,43 @@ TEST(SitemapEntry, LastModificationIsTheLocalCalendarDate)
     struct Case {
         const char *header;
         bool include;
-        int zoneSeconds;
+        QTimeZone zone;
         std::optional<QString> lastmod;
     };
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
     const Case cases[] = {
-        {"Sun, 06 Nov 1994 20:00:00 GMT", true, 0, QStringLiteral("1994-11-06")},
-        {"Sun, 06 Nov 1994 20:00:00 GMT", true, 10 * 3600, QStringLiteral("1994-11-07")},
-        {"Sun, 06 Nov 1994 03:00:00 GMT", true, -10 * 3600, QStringLiteral("1994-11-05")},
-        {"Sun Nov  6 08:49:37 1994", true, 0, QStringLiteral("1994-11-06")},
-        {"Sunday, 06-Nov-94 08:49:37 GMT", true, 0, QStringLiteral("1994-11-06")},
-        {"Sun, 06 Nov 1994 08:49:37 GMT", false, 0, std::nullopt},
-        {"last week", true, 0, std::nullopt},
+        {"Sun, 06 Nov 1994 20:00:00 GMT", true, QTimeZone(0), QStringLiteral("1994-11-06")},
+        {"Sun, 06 Nov 1994 20:00:00 GMT", true, QTimeZone(10 * 3600), QStringLiteral("1994-11-07")},
+        {"Sun, 06 Nov 1994 03:00:00 GMT", true, QTimeZone(-10 * 3600), QStringLiteral("1994-11-05")},
+        {"Sun, 06 Nov 1994 23:30:00 +0200", true, QTimeZone(0), QStringLiteral("1994-11-06")},
+        {"Sun Nov  6 08:49:37 1994", true, QTimeZone(0), QStringLiteral("1994-11-06")},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", true, QTimeZone(0), QStringLiteral("1994-11-06")},
+        {"Wed, 31 Dec 1969 23:30:00 GMT", true, QTimeZone(0), QStringLiteral("1969-12-31")},
+        {"Wed, 31 Dec 1969 23:30:00 GMT", true, QTimeZone(3600), QStringLiteral("1970-01-01")},
+        // Berlin changes from +1 to +2 at 01:00 UTC on 28 March 2021.
+        {"Sat, 27 Mar 2021 22:30:00 GMT", true, berlin, QStringLiteral("2021-03-27")},
+        {"Sat, 27 Mar 2021 23:30:00 GMT", true, berlin, QStringLiteral("2021-03-28")},
+        {"Sun, 28 Mar 2021 00:30:00 GMT", true, berlin, QStringLiteral("2021-03-28")},
+        {"Sun, 28 Mar 2021 22:30:00 GMT", true, berlin, QStringLiteral("2021-03-29")},
+        {"Sun, 28 Mar 2021 21:30:00 GMT", true, berlin, QStringLiteral("2021-03-28")},
+        {"Sun, 06 Nov 1994 08:49:37 GMT", false, QTimeZone(0), std::nullopt},
+        {"last week", true, QTimeZone(0), std::nullopt},
     };
     for (const Case &c : cases) {
         SitemapSettings settings;
         settings.includeLastmod = c.include;
-        settings.zone = QTimeZone(c.zoneSeconds);
+        settings.zone = c.zone;
         SitemapWriter writer(settings, nullptr);
+        // Each date twice: the second is answered from what the first learnt of its day.
         const QStringList files = writer.getXMLSitemap(
-            {sitemapPage(QStringLiteral("https://example.test/"), 0, QString::fromLatin1(c.header))}, std::nullopt);
+            {sitemapPage(QStringLiteral("https://example.test/"), 0, QString::fromLatin1(c.header)),
+             sitemapPage(QStringLiteral("https://example.test/again"), 0, QString::fromLatin1(c.header))},
+            std::nullopt);
         ASSERT_EQ(files.size(), 1);
-        EXPECT_EQ(elementOf(files.first(), QStringLiteral("lastmod")), c.lastmod) << c.header << " in " << c.zoneSeconds;
+        const QString second = files.first().mid(files.first().indexOf(QStringLiteral("/again<")));
+        EXPECT_EQ(elementOf(files.first(), QStringLiteral("lastmod")), c.lastmod) << c.header << " in " << c.zone.id().toStdString();
+        EXPECT_EQ(elementOf(second, QStringLiteral("lastmod")), c.lastmod) << c.header << " again";
     }
 }
 
