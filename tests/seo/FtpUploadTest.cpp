@@ -3,6 +3,7 @@
 #include "SEOManager.h"
 #include "ScopedDefaults.h"
 #include "SitemapExport.h"
+#include "SitemapFixture.h"
 #include "SitemapTestSupport.h"
 #include "StderrCapture.h"
 #include "UserInteraction.h"
@@ -103,39 +104,6 @@ TEST(FtpConfig, ValuesAreQuotedSoNoTextStartsALine)
 
 // ---- The upload through a stand-in for curl ----
 
-// A page store whose sitemap side uploads with the given curl; alerts are answered and noted.
-struct UploadFixture {
-    ScopedDefaults defaults;
-    QTemporaryDir dir;
-    QString savedWorkFolder = WorkFolder::root();
-    SEOManager store;
-    RuleBook config;
-    SitemapExport sitemap{store, &config};
-    QList<AlertRequest> alerts;
-
-    UploadFixture()
-    {
-        for (const char *key : {"sitemapOptions", "includeLastmod", "includeimagesinsitemap", "XMLSitemapTemplate"})
-            defaults.remove(QString::fromLatin1(key));
-        defaults.set(QStringLiteral("verbosity"), 3);
-        WorkFolder::setRootForTesting(dir.filePath(QStringLiteral("work")));
-        UserInteraction::setAlertHandler([this](const AlertRequest &r) {
-            alerts.append(r);
-            return 0;
-        });
-    }
-    ~UploadFixture()
-    {
-        UserInteraction::setAlertHandler({});
-        WorkFolder::setRootForTesting(savedWorkFolder);
-    }
-    void addPages(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            store.add(sitemapPage(QStringLiteral("https://example.test/p%1").arg(i)));
-    }
-};
-
 // Notes its arguments, standard input and folder beside itself and ends with the status in
 // "exit-code" (0 without one).
 QString writeFakeCurl(const QTemporaryDir &dir)
@@ -166,10 +134,11 @@ class FtpUploadCommand : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(FtpUploadCommand, TypedTextReachesOnlyQuotedLinesOnStandardInput)
 {
     const HostileCase &c = GetParam();
-    UploadFixture f;
+    SitemapFixture f;
     f.addPages(SitemapWriter::maxUrlsPerFile + 1);
     f.sitemap.setCurlPath(writeFakeCurl(f.dir));
     f.sitemap.getFtpDetails() = c.details;
+    f.defaults.set(QStringLiteral("verbosity"), 3);
     StderrCapture capture;
     const Result<void> sent = f.sitemap.exportXMLSitemapAndFTP(QStringLiteral("/else/where/my map.xml"), false);
     const QString log = capture.text();
@@ -235,7 +204,7 @@ TEST(FtpUploadFailure, CurlFailuresAreFailuresShownOrLogged)
         {"curl missing, unattended", nullptr, true, nullptr},
     };
     for (const Case &c : cases) {
-        UploadFixture f;
+        SitemapFixture f;
         f.addPages(1);
         const QString curl = writeFakeCurl(f.dir);
         if (c.exitCode) {
@@ -245,6 +214,7 @@ TEST(FtpUploadFailure, CurlFailuresAreFailuresShownOrLogged)
         }
         f.sitemap.setCurlPath(c.exitCode ? curl : f.dir.filePath(QStringLiteral("no-such-curl")));
         f.sitemap.getFtpDetails() = {QStringLiteral("127.0.0.1"), QString(), QStringLiteral("ann"), QStringLiteral("pw")};
+        f.defaults.set(QStringLiteral("verbosity"), 1);
         StderrCapture capture;
         const Result<void> sent = f.sitemap.exportXMLSitemapAndFTP(QStringLiteral("sitemap.xml"), c.unattended);
         const QString log = capture.text();
@@ -265,7 +235,7 @@ TEST(FtpUploadFailure, CurlFailuresAreFailuresShownOrLogged)
 
 TEST(FtpUploadFailure, NothingHappensWithoutServerOrSavedSitemap)
 {
-    UploadFixture f;
+    SitemapFixture f;
     f.addPages(1);
     f.sitemap.setCurlPath(writeFakeCurl(f.dir));
     // No server: silent.
@@ -273,7 +243,7 @@ TEST(FtpUploadFailure, NothingHappensWithoutServerOrSavedSitemap)
     EXPECT_TRUE(f.alerts.isEmpty());
     EXPECT_FALSE(QFile::exists(f.dir.filePath(QStringLiteral("argv"))));
     // A server, but no export has saved a sitemap on this side.
-    UploadFixture fresh;
+    SitemapFixture fresh;
     fresh.sitemap.setCurlPath(writeFakeCurl(fresh.dir));
     fresh.sitemap.getFtpDetails().server = QStringLiteral("127.0.0.1");
     EXPECT_FALSE(fresh.sitemap.transferFiles(false).ok());
@@ -345,7 +315,7 @@ TEST_P(FtpUploadToServer, UploadsEveryFileOfTheSitemap)
         GTEST_SKIP() << "python3-pyftpdlib is not installed here (scripts/install-deps installs it); the FTP server tests did not run";
     }
     const PeerCase &c = GetParam();
-    UploadFixture f;
+    SitemapFixture f;
     f.addPages(c.pages);
     const QString root = f.dir.filePath(QStringLiteral("server"));
     ASSERT_TRUE(QDir().mkpath(root + u'/' + c.folder));
@@ -384,7 +354,7 @@ TEST(FtpUploadToServerDown, FailsWithCurlsConnectStatus)
             FAIL() << "python3-pyftpdlib is missing; scripts/install-deps installs it";
         GTEST_SKIP() << "python3-pyftpdlib is not installed here (scripts/install-deps installs it); the FTP server tests did not run";
     }
-    UploadFixture f;
+    SitemapFixture f;
     f.addPages(1);
     int port = 0;
     {

@@ -4,6 +4,7 @@
 #include "ScopedDefaults.h"
 #include "SitemapExport.h"
 #include "SitemapFileSet.h"
+#include "SitemapFixture.h"
 #include "SitemapTestSupport.h"
 #include "StderrCapture.h"
 #include "UserInteraction.h"
@@ -16,50 +17,6 @@
 
 namespace {
 
-// A page store with its sitemap side, settings emptied, panels answered and the work folder in a
-// folder of its own.
-struct ExportFixture {
-    ScopedDefaults defaults;
-    QTemporaryDir dir;
-    QString savedWorkFolder = WorkFolder::root();
-    SEOManager store;
-    RuleBook config;
-    SitemapExport sitemap{store, &config};
-    QString panelAnswer;
-    QList<FilePanelRequest> panels;
-    QList<AlertRequest> alerts;
-
-    ExportFixture()
-    {
-        for (const char *key : {"sitemapOptions", "includeLastmod", "includeimagesinsitemap", "uniqueimagesinsitemap",
-                                "XMLSitemapTemplate"})
-            defaults.remove(QString::fromLatin1(key));
-        WorkFolder::setRootForTesting(dir.filePath(QStringLiteral("work")));
-        config.startingUrl = QStringLiteral("https://example.test/start/");
-        UserInteraction::setFilePanelHandler([this](const FilePanelRequest &r) {
-            panels.append(r);
-            return panelAnswer;
-        });
-        UserInteraction::setAlertHandler([this](const AlertRequest &r) {
-            alerts.append(r);
-            return 0;
-        });
-    }
-    ~ExportFixture()
-    {
-        UserInteraction::setFilePanelHandler({});
-        UserInteraction::setAlertHandler({});
-        WorkFolder::setRootForTesting(savedWorkFolder);
-    }
-    void addPages(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            store.add(sitemapPage(QStringLiteral("https://example.test/p%1").arg(i), 1));
-    }
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QStringList filesIn(const QString &folder) const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
-};
-
 QString withoutToday(QString text)
 {
     return text.replace(QDate::currentDate().toString(Qt::ISODate), QStringLiteral("EXPORT-DATE"));
@@ -67,7 +24,7 @@ QString withoutToday(QString text)
 
 TEST(SitemapExportSet, OneFileIsWrittenAtTheTarget)
 {
-    ExportFixture f;
+    SitemapFixture f;
     f.addPages(3);
     ASSERT_TRUE(f.sitemap.exportXMLSitemapAndSaveTo(f.path(QStringLiteral("sitemap.xml"))).ok());
     EXPECT_EQ(f.filesIn(f.dir.path()), QStringList{QStringLiteral("sitemap.xml")});
@@ -78,7 +35,7 @@ TEST(SitemapExportSet, OneFileIsWrittenAtTheTarget)
 
 TEST(SitemapExportSet, FiftyThousandAndOnePagesGiveTwoFilesAndAnIndex)
 {
-    ExportFixture f;
+    SitemapFixture f;
     f.addPages(SitemapWriter::maxUrlsPerFile + 1);
     ASSERT_TRUE(f.sitemap.exportXMLSitemapAndSaveTo(f.path(QStringLiteral("sitemap.xml"))).ok());
     EXPECT_EQ(f.filesIn(f.dir.path()),
@@ -162,7 +119,7 @@ TEST(SitemapExportSet, SiteRootIsTheOriginOfAWebAddress)
 // Without a start address the index takes the root of the sitemap's first page.
 TEST(SitemapExportSet, IndexFallsBackToThePagesRoot)
 {
-    ExportFixture f;
+    SitemapFixture f;
     f.config.startingUrl.clear();
     // Two files from two pages: the first entry alone passes the length limit.
     f.store.add(sitemapPage(QStringLiteral("https://pages.example/") + QString(SitemapWriter::maxFileLength, u'a')));
@@ -173,7 +130,7 @@ TEST(SitemapExportSet, IndexFallsBackToThePagesRoot)
 
 TEST(SitemapExportSet, FailedWritesAreLoggedAndTheRestWritten)
 {
-    ExportFixture f;
+    SitemapFixture f;
     ScopedDefaults verbose{{QStringLiteral("verbosity"), 1}};
     const QString blocked = f.path(QStringLiteral("blocked"));
     const QStringList texts = {QStringLiteral("one"), QStringLiteral("two")};
@@ -212,7 +169,7 @@ class SitemapExportOptions : public ::testing::TestWithParam<OptionsCase> {};
 TEST_P(SitemapExportOptions, ChooseWhereTheSitemapGoesAndWhetherTheSheetFollows)
 {
     const OptionsCase &c = GetParam();
-    ExportFixture f;
+    SitemapFixture f;
     f.defaults.set(QStringLiteral("sitemapOptions"), c.options);
     f.addPages(2);
     f.panelAnswer = c.panelAnswered ? f.path(QStringLiteral("chosen.xml")) : QString();
@@ -251,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Options, SitemapExportOptions, ::testing::ValuesIn(kOpt
 // A set that was not written whole is not offered for upload.
 TEST(SitemapExportUser, FailedWriteOffersNoUpload)
 {
-    ExportFixture f;
+    SitemapFixture f;
     f.defaults.set(QStringLiteral("sitemapOptions"), 1);
     f.addPages(1);
     f.panelAnswer = f.path(QStringLiteral("missing/folder/chosen.xml"));
@@ -267,7 +224,7 @@ TEST(SitemapExportUser, FailedWriteOffersNoUpload)
 
 TEST(SitemapExportUser, NoPagesWriteNothing)
 {
-    ExportFixture f;
+    SitemapFixture f;
     f.defaults.set(QStringLiteral("sitemapOptions"), 2);
     StderrCapture capture;
     ScopedDefaults verbose{{QStringLiteral("verbosity"), 1}};
