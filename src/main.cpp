@@ -4,12 +4,17 @@
 #include "HS_AppDelegate.h"
 #include "MainWindow.h"
 #include "PlatformWidgets.h"
+#include "SiteCrawlObjects.h"
+#include "SitemapExport.h"
 #include "WebThumbGetter.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+
+#include <memory>
+#include <vector>
 
 int main(int argc, char *argv[])
 {
@@ -28,6 +33,13 @@ int main(int argc, char *argv[])
     HS_AppDelegate appDelegate;
     appDelegate.awakeFromNib();
     MainWindow window(&appDelegate);
+    // Each site's page store writes and uploads its sitemaps; made after the window that owns the
+    // stores, so they go first.
+    std::vector<std::unique_ptr<SitemapExport>> sitemaps;
+    for (const HS_AppDelegate::Site site : {HS_AppDelegate::Site::Old, HS_AppDelegate::Site::New}) {
+        if (SiteCrawlObjects *objects = window.siteObjects(site))
+            sitemaps.push_back(std::make_unique<SitemapExport>(*objects->seoManager(), objects->configManager()));
+    }
 
     const QImage icon(QStringLiteral(":/hopscribe/hopscribe.png"));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));

@@ -17,6 +17,11 @@ std::optional<QStringList> HlvnConfigManager::getFollowBlacklistArray() { return
 std::optional<QStringList> HlvnConfigManager::getFollowWhitelistArray() { return std::nullopt; }
 std::optional<QStringList> HlvnConfigManager::getIgnoreArray() { return std::nullopt; }
 std::optional<QVariantMap> HlvnConfigManager::ruleThatApplies(const QString &) { return std::nullopt; }
+QString HlvnConfigManager::getSitemapSaveDirectory() { return QStringLiteral(""); }
+QString HlvnConfigManager::getSitemapSaveFilename() { return QStringLiteral(""); }
+void HlvnConfigManager::setSitemapSaveDirectory(const std::optional<QString> &) {}
+void HlvnConfigManager::setSitemapSaveFilename(const std::optional<QString> &) {}
+void HlvnConfigManager::saveFtpDetails(QObject *) {}
 
 QString HlvnConfigManager::filenameFromURL(const QString &text)
 {

@@ -34,6 +34,14 @@ public:
     virtual std::optional<QStringList> getIgnoreArray();
     // The sitemap rule for a page; none when no rule applies.
     virtual std::optional<QVariantMap> ruleThatApplies(const QString &url);
+    // Where the sitemap save panel starts and the name it offers ("" for none), and what the user
+    // chose last (none when no panel was shown).
+    virtual QString getSitemapSaveDirectory();
+    virtual QString getSitemapSaveFilename();
+    virtual void setSitemapSaveDirectory(const std::optional<QString> &path);
+    virtual void setSitemapSaveFilename(const std::optional<QString> &name);
+    // Told before each upload from the FTP sheet, with the crawl controller whose sheet it is.
+    virtual void saveFtpDetails(QObject *hub);
     // The text with every character that cannot stand in a file name written "-".
     virtual QString filenameFromURL(const QString &text);
 

@@ -3,6 +3,7 @@
 #include "ArchiveName.h"
 
 #include "HlvnPatternMatcher.h"
+#include "HttpDate.h"
 #include "Localization.h"
 #include "Log.h"
 #include "TextEncoding.h"
@@ -153,80 +154,6 @@ QString formatInt(int value)
 QString formatG(double value)
 {
     return QString::asprintf("%g", value);
-}
-
-// Month number (1-12) of an English month name or its abbreviation; 0 when it is none.
-int monthOf(QStringView token)
-{
-    static const std::array<QStringView, 12> names = {u"jan", u"feb", u"mar", u"apr", u"may", u"jun",
-                                                      u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"};
-    if (token.size() < 3)
-        return 0;
-    for (int i = 0; i < 12; ++i) {
-        if (token.left(3).compare(names[i], Qt::CaseInsensitive) == 0)
-            return i + 1;
-    }
-    return 0;
-}
-
-// Reads the date of the HTTP date forms (IMF-fixdate, RFC 850, asctime) and of ISO 8601 texts.
-std::optional<QDate> readHttpDate(const QString &text)
-{
-    QList<QStringView> tokens;
-    QStringView view(text);
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= view.size(); ++i) {
-        const bool separator = i == view.size() || view[i].isSpace() || view[i] == u',' || view[i] == u'-' ||
-                               view[i] == u'/' || view[i] == u'T';
-        if (separator) {
-            if (start >= 0)
-                tokens.append(view.mid(start, i - start));
-            start = -1;
-        } else if (start < 0) {
-            start = i;
-        }
-    }
-    int year = -1, month = 0, day = -1;
-    bool first = true;
-    QList<int> numbers;
-    bool isoOrder = false;
-    for (QStringView token : tokens) {
-        if (token.contains(u':'))
-            continue;  // time of day
-        bool ok = false;
-        const int n = token.toInt(&ok);
-        if (ok) {
-            if (first && token.size() == 4)
-                isoOrder = true;
-            numbers.append(n);
-        } else if (const int m = monthOf(token)) {
-            if (month == 0)
-                month = m;
-        }
-        first = false;
-    }
-    if (isoOrder) {
-        if (numbers.size() < 3)
-            return std::nullopt;
-        year = numbers[0];
-        month = numbers[1];
-        day = numbers[2];
-    } else {
-        if (month == 0)
-            return std::nullopt;
-        for (int n : numbers) {
-            if (day < 0 && n >= 1 && n <= 31)
-                day = n;
-            else if (year < 0)
-                year = n;
-        }
-        if (year >= 0 && year < 100)
-            year += year < 70 ? 2000 : 1900;
-    }
-    const QDate date(year, month, day);
-    if (year < 0 || !date.isValid())
-        return std::nullopt;
-    return date;
 }
 
 }  // namespace
@@ -628,10 +555,12 @@ QString VaraZadorirUrl::getLastmodified() const
     const std::optional<QString> header = getTargetLastModified();
     if (!header)
         return QString(u""_qs);
-    const std::optional<QDate> date = readHttpDate(*header);
-    if (!date)
+    // The date as the header writes it, in the header's own zone.
+    const std::optional<QDateTime> moment = HttpDate::parse(*header);
+    if (!moment)
         return QString(u""_qs);
-    return QString::asprintf("%04d-%02d-%02d", date->year(), date->month(), date->day());
+    const QDate date = moment->date();
+    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
 }
 
 QString VaraZadorirUrl::getResponsetime() const

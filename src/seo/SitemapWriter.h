@@ -1,0 +1,113 @@
+#pragma once
+
+#include "SitemapTemplate.h"
+#include "VaraZadorirUrl.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <QVarLengthArray>
+
+#include <vector>
+
+#include <optional>
+
+class HlvnConfigManager;
+class UserDefaults;
+
+// The sitemap window's two pop-ups as the window last showed them. Change frequency: tag 0 writes
+// none, tags 1-7 are "always" to "never" (the title is what is written). Priority: "None" writes none,
+// any other title writes priorities. A store without a window writes neither.
+struct SitemapChoices {
+    int changeFrequencyTag = 0;
+    QString changeFrequencyTitle;
+    QString priorityTitle = QStringLiteral("None");
+};
+
+// Everything a sitemap run reads besides the pages: the settings and the pop-ups, and the time zone
+// the last-modification dates are written in.
+struct SitemapSettings {
+    bool includeLastmod = false;
+    bool includeImages = false;
+    bool uniqueImages = false;
+    std::optional<QString> templateText;
+    SitemapChoices choices;
+    QTimeZone zone = QTimeZone::systemTimeZone();
+
+    // "includeLastmod", "includeimagesinsitemap", "uniqueimagesinsitemap" and "XMLSitemapTemplate".
+    static SitemapSettings fromDefaults(const UserDefaults &defaults, const SitemapChoices &choices);
+};
+
+// Turns a crawl's sitemap pages into the texts of XML sitemap files (Sitemaps protocol 0.9, with the
+// image extension 1.1 when images are included), one text per file, in the pages' order. A file is
+// closed after 50,000 entries or as soon as its entries are longer than 10,000,000 UTF-16 units; the
+// entry that reaches a limit stays in the file it closes. Every value is XML-escaped; blanks in page
+// and image URLs are written "%20". Writes no file and changes no page.
+//
+// One object is one run. Main thread, like the page store it reads; nothing fails (a Last-Modified
+// text that is not a date just gives no lastmod).
+class SitemapWriter {
+public:
+    using Record = VaraZadorirUrl::Ptr;
+    using RecordList = QList<Record>;
+
+    static constexpr int maxUrlsPerFile = 50000;
+    static constexpr qsizetype maxFileLength = 10000000;
+
+    // The rules come from the configuration manager (none: no rules).
+    SitemapWriter(const SitemapSettings &settings, HlvnConfigManager *rules);
+
+    // The file texts; empty without pages. Images are filed under every page they occur on.
+    QStringList getXMLSitemap(const RecordList &pages, const std::optional<RecordList> &images);
+
+    // Appends the text with "&", "<", ">", '"' and "'" escaped.
+    static void appendEscaped(QString &out, QStringView text);
+    // The same with every blank written "%20" (URLs).
+    static void appendEscapedUrl(QString &out, QStringView url);
+    // An image's title: its link text without the parser's "[alt]:" and "[linked file]" markers.
+    static QString imageTitle(const QString &linkText);
+    // "yyyy-MM-dd", the form of every date in sitemaps and their index.
+    static QString dateText(const QDate &date);
+
+private:
+    // One image record of the run: its URL's number (the same for every record of that URL), how
+    // many pages it is filed under, and its entry text once made, for an image written repeatedly.
+    struct Image {
+        const VaraZadorirUrl *record;
+        qsizetype urlNumber;
+        int filings = 0;
+        QString entry;
+    };
+
+    void fileImages(const RecordList &images, qsizetype pages);
+    void appendEntry(const VaraZadorirUrl &page);
+    void appendLastmod(const VaraZadorirUrl &page);
+    // The calendar date of the moment in the settings' zone.
+    QDate localDate(qint64 secondsSinceEpoch);
+    // The value between its tags (the tab before the start tag and the line feed after the end tag included).
+    void appendElement(QStringView open, QStringView value, QStringView close);
+    void appendImages(const QString &pageUrl);
+    void appendImage(Image &image);
+    void closeFile();
+
+    SitemapSettings settings;
+    HlvnConfigManager *rules;
+    SitemapTemplate documentTemplate;
+
+    // The current file's text from its head on, and its number of entries (0: no file open).
+    QString current;
+    int count = 0;
+    QStringList closed;
+    std::vector<Image> images;
+    // Page URL to the images filed under it (indices into images), each image URL once; most pages
+    // have a few, kept without an allocation of their own.
+    using FiledImages = QVarLengthArray<qsizetype, 4>;
+    QHash<QString, FiledImages> imagesByPage;
+    // By URL number: written in this run already.
+    std::vector<bool> written;
+    // UTC day (since 1970) to the zone's offset all that day; none for a day on which it changes.
+    // Asking the zone for every page would cost more than the rest of its entry.
+    QHash<qint64, std::optional<int>> dayOffsets;
+};
