@@ -62,6 +62,15 @@ class FakeSitemapService : public SitemapService {
 public:
     QStringList calls;
     bool fail = false;
+    FtpDetails details;
+
+    Result<void> exportXML(const std::function<void()> &) override { return {}; }
+    FtpDetails &getFtpDetails() override { return details; }
+    Result<void> transferFiles(bool unattended) override
+    {
+        calls << QStringLiteral("transfer %1").arg(unattended);
+        return {};
+    }
 
     Result<void> exportXMLSitemapAndSaveTo(const QString &path) override
     {
