@@ -5,6 +5,8 @@
 #include "SitemapRules.h"
 #include "UserDefaults.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <array>
 
 namespace {
@@ -65,6 +67,19 @@ void appendWithEscapes(QString &out, QStringView text, bool url)
         plainFrom = i + 1;
     }
     out.append(text.mid(plainFrom));
+}
+
+// By position in the list: the image's URL, null for a missing record (a null URL is a text like
+// any other here).
+std::vector<QString> imageUrlsOf(const SitemapWriter::RecordList &imageList)
+{
+    std::vector<QString> urls;
+    urls.reserve(size_t(imageList.size()));
+    for (const SitemapWriter::Record &record : imageList) {
+        const QString url = record ? record->getLinkUrl() : QString();
+        urls.push_back(record && url.isNull() ? QStringLiteral("") : url);
+    }
+    return urls;
 }
 
 // The parser's markers in link texts, which image titles leave out.
@@ -135,7 +150,8 @@ QString SitemapWriter::dateText(const QDate &date)
 
 void SitemapWriter::appendDate(QString &out, const QDate &date)
 {
-    const int year = date.year(), month = date.month(), day = date.day();
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
     const char16_t text[] = {char16_t(u'0' + year / 1000 % 10), char16_t(u'0' + year / 100 % 10),
                              char16_t(u'0' + year / 10 % 10),   char16_t(u'0' + year % 10),
                              u'-',                              char16_t(u'0' + month / 10),
@@ -164,15 +180,16 @@ QStringList SitemapWriter::getXMLSitemap(const RecordList &pages, const std::opt
 // numbered by where they first occur, so that pages and the written set compare numbers, not texts.
 void SitemapWriter::fileImages(const RecordList &imageList)
 {
+    // The image and page tables are independent and take about as long, so the images' is built on
+    // a worker meanwhile.
     std::vector<QString> imageUrls;
-    imageUrls.reserve(size_t(imageList.size()));
-    for (const Record &record : imageList) {
-        // A null URL is a text like any other here; null marks a missing record.
-        const QString url = record ? record->getLinkUrl() : QString();
-        imageUrls.push_back(record && url.isNull() ? QStringLiteral("") : url);
-    }
-    const SitemapUrlTable sameImages(imageUrls);
+    std::optional<SitemapUrlTable> sameImages;
+    QFuture<void> imagesNumbered = QtConcurrent::run([&] {
+        imageUrls = imageUrlsOf(imageList);
+        sameImages.emplace(imageUrls);
+    });
     samePages.emplace(pageUrls);
+    imagesNumbered.waitForFinished();
     std::vector<Filing> filings;
     filings.reserve(size_t(imageList.size()));
     images.reserve(size_t(imageList.size()));
@@ -181,7 +198,7 @@ void SitemapWriter::fileImages(const RecordList &imageList)
         if (!imageList[i])
             continue;
         const auto index = quint32(images.size());
-        images.push_back({imageList[i].get(), sameImages.firstOf(i), 0, QString()});
+        images.push_back({imageList[i].get(), sameImages->firstOf(i), 0, QString()});
         for (const QString &page : imageList[i]->getOnPageUrlArray()) {
             if (const qsizetype position = findPage(page, lastPage); position >= 0) {
                 filings.push_back({quint32(position), index});

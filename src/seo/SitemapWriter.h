@@ -46,8 +46,9 @@ struct SitemapSettings {
 // entry that reaches a limit stays in the file it closes. Every value is XML-escaped; blanks in page
 // and image URLs are written "%20". Writes no file and changes no page.
 //
-// One object is one run. Main thread, like the page store it reads; nothing fails (a Last-Modified
-// text that is not a date just gives no lastmod).
+// One object is one run. Main thread, like the page store it reads; while it files images, a worker
+// of the global thread pool reads the image records' URLs, and the run waits for it. Nothing fails
+// (a Last-Modified text that is not a date just gives no lastmod).
 class SitemapWriter {
 public:
     using Record = VaraZadorirUrl::Ptr;
