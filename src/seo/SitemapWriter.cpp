@@ -6,6 +6,7 @@
 #include "UserDefaults.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QFuture>
 
 #include <array>
 
@@ -190,24 +191,36 @@ void SitemapWriter::fileImages(const RecordList &imageList)
     });
     samePages.emplace(pageUrls);
     imagesNumbered.waitForFinished();
-    std::vector<Filing> filings;
-    filings.reserve(size_t(imageList.size()));
     images.reserve(size_t(imageList.size()));
+    for (qsizetype i = 0; i < imageList.size(); ++i)
+        images.push_back({imageList[i].get(), sameImages->firstOf(i), 0, QString()});
+    // Reading the records' page lists takes most of the time; the second half is read on a worker.
+    const qsizetype half = imageList.size() / 2;
+    QFuture<std::vector<Filing>> later = QtConcurrent::run([&] { return filingsOf(imageList, half, imageList.size()); });
+    std::vector<Filing> filings = filingsOf(imageList, 0, half);
+    const std::vector<Filing> rest = later.result();
+    filings.insert(filings.end(), rest.begin(), rest.end());
+    groupByPage(filings);
+    written.assign(imageUrls.size(), false);
+}
+
+// The pages of the images from first to last, in order.
+std::vector<SitemapWriter::Filing> SitemapWriter::filingsOf(const RecordList &imageList, qsizetype first, qsizetype last) const
+{
+    std::vector<Filing> filings;
+    filings.reserve(size_t(last - first));
     qsizetype lastPage = -1;
-    for (qsizetype i = 0; i < imageList.size(); ++i) {
+    for (qsizetype i = first; i < last; ++i) {
         if (!imageList[i])
             continue;
-        const auto index = quint32(images.size());
-        images.push_back({imageList[i].get(), sameImages->firstOf(i), 0, QString()});
         for (const QString &page : imageList[i]->getOnPageUrlArray()) {
             if (const qsizetype position = findPage(page, lastPage); position >= 0) {
-                filings.push_back({quint32(position), index});
+                filings.push_back({quint32(position), quint32(i)});
                 lastPage = position;
             }
         }
     }
-    groupByPage(filings);
-    written.assign(imageUrls.size(), false);
+    return filings;
 }
 
 // The images of a crawl mostly name their pages in the page list's order, so the page after the

@@ -46,8 +46,8 @@ struct SitemapSettings {
 // entry that reaches a limit stays in the file it closes. Every value is XML-escaped; blanks in page
 // and image URLs are written "%20". Writes no file and changes no page.
 //
-// One object is one run. Main thread, like the page store it reads; while it files images, a worker
-// of the global thread pool reads the image records' URLs, and the run waits for it. Nothing fails
+// One object is one run. Main thread, like the page store it reads; while it files images, workers
+// of the global thread pool read the image records too, and the run waits for them. Nothing fails
 // (a Last-Modified text that is not a date just gives no lastmod).
 class SitemapWriter {
 public:
@@ -85,13 +85,14 @@ private:
         int filings = 0;
         QString entry;
     };
-    // One image (index into images) met on the page at a position of the page list.
+    // One image (index into images, the same as in the image list) met on the page at a position of the page list.
     struct Filing {
         quint32 page;
         quint32 image;
     };
 
     void fileImages(const RecordList &images);
+    std::vector<Filing> filingsOf(const RecordList &images, qsizetype first, qsizetype last) const;
     // The first position of the page with the URL, or -1; last is the position found before.
     qsizetype findPage(const QString &url, qsizetype last) const;
     void groupByPage(const std::vector<Filing> &filings);
