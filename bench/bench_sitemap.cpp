@@ -91,8 +91,10 @@ void BM_SitemapSave(benchmark::State &state)
     defaults.setBool(true, QStringLiteral("uniqueimagesinsitemap"));
     SitemapExport sitemap(bench.store, nullptr);
     sitemap.getChoices() = bench.settings.choices;
+    // SITEMAP_BENCH_KEEP names a folder to keep the files in (to compare the bytes of two builds).
     QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("sitemap.xml"));
+    const QString keep = qEnvironmentVariable("SITEMAP_BENCH_KEEP");
+    const QString target = (keep.isEmpty() ? dir.path() : keep) + QStringLiteral("/sitemap.xml");
     for (auto _ : state) {
         // The page store's sitemap list is rebuilt, as after a crawl.
         bench.store.clearSitemapCollection();

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <vector>
 
 namespace {
 
@@ -23,12 +26,32 @@ void logWriteFailure(const char *what, const QString &path, const QString &error
                       reason));
 }
 
-Result<void> writeOne(const char *what, const QString &path, const QString &text)
+Result<void> logged(const char *what, const QString &path, const Result<void> &written)
 {
-    const Result<void> written = AtomicFile::write(path, text.toUtf8());
     if (!written)
         logWriteFailure(what, path, written.error());
     return written;
+}
+
+Result<void> writeOne(const char *what, const QString &path, const QString &text)
+{
+    return logged(what, path, AtomicFile::write(path, text.toUtf8()));
+}
+
+// One numbered file: its text, where it goes, and how writing it went.
+struct NumberedFile {
+    const QString *text;
+    QString path;
+    Result<void> written;
+};
+
+// The files are independent, and each takes tens of megabytes to encode and write, so they are
+// encoded and written at once on the pool's threads. Failures are logged afterwards, in file order.
+void writeAll(std::vector<NumberedFile> &files)
+{
+    QtConcurrent::blockingMap(files, [](NumberedFile &file) { file.written = AtomicFile::write(file.path, file.text->toUtf8()); });
+    for (const NumberedFile &file : files)
+        (void)logged("Error writing xml", file.path, file.written);
 }
 
 } // namespace
@@ -82,14 +105,17 @@ Result<void> SitemapFileSet::write(const QStringList &texts, const QString &targ
         return Failure{QStringLiteral("There is no sitemap to write.")};
     if (texts.size() == 1)
         return writeOne("Error writing xml", target, texts.first());
-    std::optional<QString> firstFailure;
+    std::vector<NumberedFile> files;
     QStringList names;
     for (int i = 0; i < texts.size(); ++i) {
-        const QString path = numberedPath(target, i + 1);
-        names.append(QFileInfo(path).fileName());
-        const Result<void> written = writeOne("Error writing xml", path, texts.at(i));
-        if (!written && !firstFailure)
-            firstFailure = written.error();
+        files.push_back({&texts.at(i), numberedPath(target, i + 1), {}});
+        names.append(QFileInfo(files.back().path).fileName());
+    }
+    writeAll(files);
+    std::optional<QString> firstFailure;
+    for (const NumberedFile &file : files) {
+        if (!file.written && !firstFailure)
+            firstFailure = file.written.error();
     }
     const Result<void> index = writeOne("Error writing xml index file", target, indexText(names, siteRoot, exportDate));
     if (!index && !firstFailure)

@@ -10,7 +10,8 @@
 // numbered files beside it (the target without its extension, then "-1.xml", "-2.xml", ...) and, at
 // the target, a sitemap index listing them with the export date. Each file is written whole or not
 // at all, as UTF-8 without a byte-order mark; a file that fails is logged and the others are still
-// written. Any thread (the files are the caller's to keep apart).
+// written. Any thread (the files are the caller's to keep apart); the numbered files are written on
+// the global thread pool's threads while the caller waits.
 class SitemapFileSet {
 public:
     // The numbered file i (from 1) of the target.

@@ -5,6 +5,9 @@
 #include "SitemapRules.h"
 #include "UserDefaults.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <QFuture>
+
 #include <array>
 
 namespace {
@@ -67,6 +70,37 @@ void appendWithEscapes(QString &out, QStringView text, bool url)
     out.append(text.mid(plainFrom));
 }
 
+// By position in the list: the image's URL, null for a missing record (a null URL is a text like
+// any other here).
+std::vector<QString> imageUrlsOf(const SitemapWriter::RecordList &imageList)
+{
+    std::vector<QString> urls;
+    urls.reserve(size_t(imageList.size()));
+    for (const SitemapWriter::Record &record : imageList) {
+        const QString url = record ? record->getLinkUrl() : QString();
+        urls.push_back(record && url.isNull() ? QStringLiteral("") : url);
+    }
+    return urls;
+}
+
+// The parser's markers in link texts, which image titles leave out.
+const QString kAltMarker = QStringLiteral("[alt]:");
+const QString kLinkedFileMarker = QStringLiteral("[linked file]");
+
+// The image title of the parser's usual link texts, as a part of the text: one without a marker,
+// "[alt]:" and the alt text, or "[linked file]" alone. None for any other text.
+std::optional<QStringView> usualTitle(const QString &linkText)
+{
+    const qsizetype marker = linkText.indexOf(u'[');
+    if (marker < 0)
+        return QStringView(linkText);
+    if (marker == 0 && linkText.startsWith(kAltMarker) && linkText.indexOf(u'[', 1) < 0)
+        return QStringView(linkText).sliced(kAltMarker.size());
+    if (linkText == kLinkedFileMarker)
+        return QStringView();
+    return std::nullopt;
+}
+
 } // namespace
 
 SitemapSettings SitemapSettings::fromDefaults(const UserDefaults &defaults, const SitemapChoices &choices)
@@ -100,80 +134,143 @@ void SitemapWriter::appendEscapedUrl(QString &out, QStringView url)
 
 QString SitemapWriter::imageTitle(const QString &linkText)
 {
-    const qsizetype marker = linkText.indexOf(u'[');
-    if (marker < 0)
-        return linkText;
-    // The parser's usual form, "[alt]: " and the alt text, without a copy to cut from.
-    static const QString alt = QStringLiteral("[alt]:");
-    if (marker == 0 && linkText.startsWith(alt) && linkText.indexOf(u'[', 1) < 0)
-        return linkText.sliced(alt.size());
+    if (const std::optional<QStringView> usual = usualTitle(linkText))
+        return usual->size() == linkText.size() ? linkText : usual->toString();
     QString title = linkText;
-    title.remove(alt);
-    title.remove(QStringLiteral("[linked file]"));
+    title.remove(kAltMarker);
+    title.remove(kLinkedFileMarker);
     return title;
 }
 
 QString SitemapWriter::dateText(const QDate &date)
 {
-    const int year = date.year(), month = date.month(), day = date.day();
+    QString text;
+    appendDate(text, date);
+    return text;
+}
+
+void SitemapWriter::appendDate(QString &out, const QDate &date)
+{
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
     const char16_t text[] = {char16_t(u'0' + year / 1000 % 10), char16_t(u'0' + year / 100 % 10),
                              char16_t(u'0' + year / 10 % 10),   char16_t(u'0' + year % 10),
                              u'-',                              char16_t(u'0' + month / 10),
                              char16_t(u'0' + month % 10),       u'-',
                              char16_t(u'0' + day / 10),         char16_t(u'0' + day % 10)};
-    return QString(reinterpret_cast<const QChar *>(text), 10);
+    out.append(reinterpret_cast<const QChar *>(text), 10);
 }
 
 QStringList SitemapWriter::getXMLSitemap(const RecordList &pages, const std::optional<RecordList> &imageList)
 {
+    pageUrls.reserve(size_t(pages.size()));
+    for (const Record &page : pages)
+        pageUrls.push_back(page ? page->getActualLinkUrl() : QString());
     if (settings.includeImages && imageList)
-        fileImages(*imageList, pages.size());
-    for (const Record &page : pages) {
-        if (page)
-            appendEntry(*page);
+        fileImages(*imageList);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (pages[i])
+            appendEntry(*pages[i], pageUrls[size_t(i)], i);
     }
     if (count > 0)
         closeFile();
     return closed;
 }
 
-// Each page's images in first-seen order, each image URL once per page. Image URLs are numbered so
-// that pages and the written set compare numbers, not texts.
-void SitemapWriter::fileImages(const RecordList &imageList, qsizetype pages)
+// Each page's images in first-seen order, each image URL once per page. Image URLs and pages are
+// numbered by where they first occur, so that pages and the written set compare numbers, not texts.
+void SitemapWriter::fileImages(const RecordList &imageList)
 {
-    QHash<QString, qsizetype> urlNumbers;
-    urlNumbers.reserve(imageList.size());
-    imagesByPage.reserve(pages);
+    // The image and page tables are independent and take about as long, so the images' is built on
+    // a worker meanwhile.
+    std::vector<QString> imageUrls;
+    std::optional<SitemapUrlTable> sameImages;
+    QFuture<void> imagesNumbered = QtConcurrent::run([&] {
+        imageUrls = imageUrlsOf(imageList);
+        sameImages.emplace(imageUrls);
+    });
+    samePages.emplace(pageUrls);
+    imagesNumbered.waitForFinished();
     images.reserve(size_t(imageList.size()));
-    for (const Record &record : imageList) {
-        if (!record)
+    for (qsizetype i = 0; i < imageList.size(); ++i)
+        images.push_back({imageList[i].get(), sameImages->firstOf(i), 0, QString()});
+    // Reading the records' page lists takes most of the time; the second half is read on a worker.
+    const qsizetype half = imageList.size() / 2;
+    QFuture<std::vector<Filing>> later = QtConcurrent::run([&] { return filingsOf(imageList, half, imageList.size()); });
+    std::vector<Filing> filings = filingsOf(imageList, 0, half);
+    const std::vector<Filing> rest = later.result();
+    filings.insert(filings.end(), rest.begin(), rest.end());
+    groupByPage(filings);
+    written.assign(imageUrls.size(), false);
+}
+
+// The pages of the images from first to last, in order.
+std::vector<SitemapWriter::Filing> SitemapWriter::filingsOf(const RecordList &imageList, qsizetype first, qsizetype last) const
+{
+    std::vector<Filing> filings;
+    filings.reserve(size_t(last - first));
+    qsizetype lastPage = -1;
+    for (qsizetype i = first; i < last; ++i) {
+        if (!imageList[i])
             continue;
-        // Numbers are stored from 1, so that a new entry (0) is told apart in one lookup.
-        qsizetype &number = urlNumbers[record->getLinkUrl()];
-        if (number == 0)
-            number = urlNumbers.size();
-        const qsizetype index = qsizetype(images.size());
-        images.push_back({record.get(), number - 1, 0, QString()});
-        for (const QString &page : record->getOnPageUrlArray()) {
-            FiledImages &filed = imagesByPage[page];
-            const qsizetype url = images.back().urlNumber;
-            if (std::none_of(filed.cbegin(), filed.cend(), [&](qsizetype other) { return images[size_t(other)].urlNumber == url; })) {
-                filed.append(index);
-                ++images.back().filings;
+        for (const QString &page : imageList[i]->getOnPageUrlArray()) {
+            if (const qsizetype position = findPage(page, lastPage); position >= 0) {
+                filings.push_back({quint32(position), quint32(i)});
+                lastPage = position;
             }
         }
     }
-    written.assign(size_t(urlNumbers.size()), false);
+    return filings;
 }
 
-void SitemapWriter::appendEntry(const VaraZadorirUrl &page)
+// The images of a crawl mostly name their pages in the page list's order, so the page after the
+// last one found, and that one again, are tried before the table.
+qsizetype SitemapWriter::findPage(const QString &url, qsizetype last) const
+{
+    for (const qsizetype guess : {last + 1, last}) {
+        if (guess >= 0 && size_t(guess) < pageUrls.size() && !pageUrls[size_t(guess)].isNull() &&
+            pageUrls[size_t(guess)] == url)
+            return samePages->firstOf(guess);
+    }
+    return samePages->find(url);
+}
+
+// A counting sort by page that keeps the order within each page, then each page's repeated image
+// URLs dropped.
+void SitemapWriter::groupByPage(const std::vector<Filing> &filings)
+{
+    filedFrom.assign(pageUrls.size() + 1, 0);
+    for (const Filing &filing : filings)
+        ++filedFrom[filing.page + 1];
+    for (size_t i = 1; i < filedFrom.size(); ++i)
+        filedFrom[i] += filedFrom[i - 1];
+    filed.resize(filings.size());
+    std::vector<qsizetype> next(filedFrom.begin(), filedFrom.end() - 1);
+    for (const Filing &filing : filings)
+        filed[size_t(next[filing.page]++)] = filing.image;
+    qsizetype kept = 0;
+    for (size_t page = 0; page + 1 < filedFrom.size(); ++page) {
+        const qsizetype from = filedFrom[page], to = filedFrom[page + 1];
+        filedFrom[page] = kept;
+        for (qsizetype i = from; i < to; ++i) {
+            Image &image = images[filed[size_t(i)]];
+            const auto same = [&](quint32 other) { return images[other].urlNumber == image.urlNumber; };
+            if (std::none_of(filed.begin() + filedFrom[page], filed.begin() + kept, same)) {
+                filed[size_t(kept++)] = filed[size_t(i)];
+                ++image.filings;
+            }
+        }
+    }
+    filedFrom.back() = kept;
+}
+
+void SitemapWriter::appendEntry(const VaraZadorirUrl &page, const QString &url, qsizetype position)
 {
     if (count == 0) {
         // The next file holds about as much as the last one did.
         current.reserve(closed.isEmpty() ? 0 : closed.last().size());
         current += documentTemplate.head();
     }
-    const QString url = page.getActualLinkUrl();
     current += kUrlOpen;
     appendEscapedUrl(current, url);
     current += kLocClose;
@@ -189,8 +286,8 @@ void SitemapWriter::appendEntry(const VaraZadorirUrl &page)
         if (priority)
             appendElement(kPriorityOpen, SitemapRules::priority(rule, page), kPriorityClose);
     }
-    if (settings.includeImages)
-        appendImages(url);
+    if (settings.includeImages && samePages)
+        appendImages(position);
     current += kUrlClose;
     ++count;
     if (count >= maxUrlsPerFile || current.size() - documentTemplate.head().size() > maxFileLength)
@@ -202,8 +299,12 @@ void SitemapWriter::appendLastmod(const VaraZadorirUrl &page)
     const std::optional<QString> header = page.getTargetLastModified();
     if (!header)
         return;
-    if (const std::optional<qint64> moment = HttpDate::secondsSinceEpoch(*header))
-        appendElement(kLastmodOpen, dateText(localDate(*moment)), kLastmodClose);
+    if (const std::optional<qint64> moment = HttpDate::secondsSinceEpoch(*header)) {
+        // A date has nothing to escape.
+        current += kLastmodOpen;
+        appendDate(current, localDate(*moment));
+        current += kLastmodClose;
+    }
 }
 
 QDate SitemapWriter::localDate(qint64 secondsSinceEpoch)
@@ -231,13 +332,11 @@ void SitemapWriter::appendElement(QStringView open, QStringView value, QStringVi
     current += close;
 }
 
-void SitemapWriter::appendImages(const QString &pageUrl)
+void SitemapWriter::appendImages(qsizetype position)
 {
-    const auto filed = imagesByPage.constFind(pageUrl);
-    if (filed == imagesByPage.cend())
-        return;
-    for (const qsizetype index : *filed) {
-        Image &image = images[size_t(index)];
+    const size_t page = size_t(samePages->firstOf(position));
+    for (qsizetype i = filedFrom[page]; i < filedFrom[page + 1]; ++i) {
+        Image &image = images[filed[size_t(i)]];
         if (settings.uniqueImages) {
             if (written[size_t(image.urlNumber)])
                 continue;
@@ -257,13 +356,21 @@ void SitemapWriter::appendImage(Image &image)
     current += kImageOpen;
     appendEscapedUrl(current, image.record->getLinkUrl());
     current += kImageLocClose;
-    const QString title = imageTitle(image.record->getLinkText());
-    if (!title.isEmpty())
-        appendElement(kImageTitleOpen, title, kImageTitleClose);
+    appendImageTitle(image.record->getLinkText());
     current += kImageClose;
     // An image on many pages, listed on each, is made once.
     if (!settings.uniqueImages && image.filings > 1)
         image.entry = current.sliced(start);
+}
+
+// The title element, unless the title is empty; the usual titles are written without a copy.
+void SitemapWriter::appendImageTitle(const QString &linkText)
+{
+    const std::optional<QStringView> usual = usualTitle(linkText);
+    const QString other = usual ? QString() : imageTitle(linkText);
+    const QStringView title = usual ? *usual : QStringView(other);
+    if (!title.isEmpty())
+        appendElement(kImageTitleOpen, title, kImageTitleClose);
 }
 
 void SitemapWriter::closeFile()

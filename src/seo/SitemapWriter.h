@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SitemapTemplate.h"
+#include "SitemapUrlTable.h"
 #include "VaraZadorirUrl.h"
 
 #include <QHash>
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
-#include <QVarLengthArray>
 
 #include <vector>
 
@@ -46,8 +46,9 @@ struct SitemapSettings {
 // entry that reaches a limit stays in the file it closes. Every value is XML-escaped; blanks in page
 // and image URLs are written "%20". Writes no file and changes no page.
 //
-// One object is one run. Main thread, like the page store it reads; nothing fails (a Last-Modified
-// text that is not a date just gives no lastmod).
+// One object is one run. Main thread, like the page store it reads; while it files images, workers
+// of the global thread pool read the image records too, and the run waits for them. Nothing fails
+// (a Last-Modified text that is not a date just gives no lastmod).
 class SitemapWriter {
 public:
     using Record = VaraZadorirUrl::Ptr;
@@ -58,6 +59,9 @@ public:
 
     // The rules come from the configuration manager (none: no rules).
     SitemapWriter(const SitemapSettings &settings, HlvnConfigManager *rules);
+    // The page table refers to the writer's own list of page URLs.
+    SitemapWriter(const SitemapWriter &) = delete;
+    SitemapWriter &operator=(const SitemapWriter &) = delete;
 
     // The file texts; empty without pages. Images are filed under every page they occur on.
     QStringList getXMLSitemap(const RecordList &pages, const std::optional<RecordList> &images);
@@ -72,24 +76,36 @@ public:
     static QString dateText(const QDate &date);
 
 private:
-    // One image record of the run: its URL's number (the same for every record of that URL), how
-    // many pages it is filed under, and its entry text once made, for an image written repeatedly.
+    // One image record of the run: the index of the first image record with its URL (the same for
+    // every record of that URL), how many pages it is filed under, and its entry text once made,
+    // for an image written repeatedly.
     struct Image {
         const VaraZadorirUrl *record;
         qsizetype urlNumber;
         int filings = 0;
         QString entry;
     };
+    // One image (index into images, the same as in the image list) met on the page at a position of the page list.
+    struct Filing {
+        quint32 page;
+        quint32 image;
+    };
 
-    void fileImages(const RecordList &images, qsizetype pages);
-    void appendEntry(const VaraZadorirUrl &page);
+    void fileImages(const RecordList &images);
+    std::vector<Filing> filingsOf(const RecordList &images, qsizetype first, qsizetype last) const;
+    // The first position of the page with the URL, or -1; last is the position found before.
+    qsizetype findPage(const QString &url, qsizetype last) const;
+    void groupByPage(const std::vector<Filing> &filings);
+    void appendEntry(const VaraZadorirUrl &page, const QString &url, qsizetype position);
     void appendLastmod(const VaraZadorirUrl &page);
     // The calendar date of the moment in the settings' zone.
     QDate localDate(qint64 secondsSinceEpoch);
     // The value between its tags (the tab before the start tag and the line feed after the end tag included).
     void appendElement(QStringView open, QStringView value, QStringView close);
-    void appendImages(const QString &pageUrl);
+    void appendImages(qsizetype position);
     void appendImage(Image &image);
+    void appendImageTitle(const QString &linkText);
+    static void appendDate(QString &out, const QDate &date);
     void closeFile();
 
     SitemapSettings settings;
@@ -100,11 +116,15 @@ private:
     QString current;
     int count = 0;
     QStringList closed;
+    // By position in the page list: the page's URL (null for a missing page).
+    std::vector<QString> pageUrls;
+    // Pages sharing a URL share the images filed under the first of them.
+    std::optional<SitemapUrlTable> samePages;
     std::vector<Image> images;
-    // Page URL to the images filed under it (indices into images), each image URL once; most pages
-    // have a few, kept without an allocation of their own.
-    using FiledImages = QVarLengthArray<qsizetype, 4>;
-    QHash<QString, FiledImages> imagesByPage;
+    // The images filed under the page at position p are filed[filedFrom[p]] up to filed[filedFrom[p + 1]],
+    // in first-seen order, each image URL once.
+    std::vector<qsizetype> filedFrom;
+    std::vector<quint32> filed;
     // By URL number: written in this run already.
     std::vector<bool> written;
     // UTC day (since 1970) to the zone's offset all that day; none for a day on which it changes.

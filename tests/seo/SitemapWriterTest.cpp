@@ -117,6 +117,57 @@ const GoldenCase kGoldenCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(FixtureStore, SitemapGolden, ::testing::ValuesIn(kGoldenCases), ByCaseName());
 
+// ---- Images and their pages ----
+
+// The image locations of each entry of the file, in order.
+QList<QStringList> imagesByEntry(const QString &file)
+{
+    QList<QStringList> entries;
+    for (const QString &entry : file.split(QStringLiteral("\t<url>\n")).mid(1)) {
+        QStringList locs;
+        for (qsizetype at = entry.indexOf(u"<image:loc>"); at >= 0; at = entry.indexOf(u"<image:loc>", at + 1))
+            locs.append(entry.mid(at + 11, entry.indexOf(u"</image:loc>", at) - at - 11));
+        entries.append(locs);
+    }
+    return entries;
+}
+
+// Pages are matched by their URL text: a page listed twice gets the images of that URL each time,
+// whatever order an image names its pages in, and names of pages outside the sitemap are ignored.
+TEST(SitemapImages, FiledUnderEveryPageWithTheirPageUrl)
+{
+    const QString a = QStringLiteral("https://example.test/a"), b = QStringLiteral("https://example.test/b"),
+                  c = QStringLiteral("https://example.test/c");
+    const RecordList pages = {sitemapPage(a), sitemapPage(b), nullptr, sitemapPage(a), sitemapPage(c)};
+    const RecordList images = {
+        sitemapImage(QStringLiteral("https://example.test/1.png"), QString(), {c, a}),
+        sitemapImage(QStringLiteral("https://example.test/2.png"), QString(), {b, QStringLiteral("https://example.test/gone"), b}),
+        sitemapImage(QStringLiteral("https://example.test/3.png"), QString(), {a}),
+        nullptr,
+        sitemapImage(QStringLiteral("https://example.test/1.png"), QString(), {b, a}),
+    };
+    const QString one = QStringLiteral("https://example.test/1.png"), two = QStringLiteral("https://example.test/2.png"),
+                  three = QStringLiteral("https://example.test/3.png");
+    struct Case {
+        const char *name;
+        bool unique;
+        QList<QStringList> expected;
+    };
+    const Case cases[] = {
+        {"listed on each page", false, {{one, three}, {two, one}, {one, three}, {one}}},
+        {"each image once", true, {{one, three}, {two}, {}, {}}},
+    };
+    for (const Case &c : cases) {
+        SitemapSettings settings;
+        settings.includeImages = true;
+        settings.uniqueImages = c.unique;
+        SitemapWriter writer(settings, nullptr);
+        const QStringList files = writer.getXMLSitemap(pages, images);
+        ASSERT_EQ(files.size(), 1) << c.name;
+        EXPECT_EQ(imagesByEntry(files[0]), c.expected) << c.name;
+    }
+}
+
 // ---- Splitting ----
 
 int urlCount(const QString &file)
