@@ -1,5 +1,6 @@
 #include "HubResultsSide.h"
 
+#include "AtomicFile.h"
 #include "CrawlControls.h"
 #include "CrawlDataReader.h"
 #include "CrawlDataWriter.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QThread>
 #include <QUrl>
@@ -169,10 +169,9 @@ Result<void> HubResultsSide::writeArchive(const QString &location, const QByteAr
         return Failure{QStringLiteral("There is not enough free disc space to save the data.")};
     }
     hsLog(2, QStringLiteral("writing data"));
-    QSaveFile file(location);
-    if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.commit()) {
+    if (Result<void> written = AtomicFile::write(location, archive); !written) {
         hsLog(1, QStringLiteral("links not written successfully to %1").arg(location));
-        return Failure{QStringLiteral("The data could not be written to %1: %2").arg(location, file.errorString())};
+        return written;
     }
     hsLog(2, QStringLiteral("%1 links written successfully").arg(links));
     if (!onWorker)

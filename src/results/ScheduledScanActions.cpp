@@ -109,7 +109,7 @@ Result<void> ScheduledScanActions::sendEmailTo(const QString &address, const QSt
 {
     const Result<void> sent = mailer.send(address, subject, body);
     if (!sent)
-        hsLog(1, QStringLiteral("error sending mail - %1").arg(sent.error()));
+        hsLog(1, QStringLiteral("error running mail script - %1").arg(sent.error()));
     return sent;
 }
 

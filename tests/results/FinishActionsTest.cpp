@@ -137,7 +137,7 @@ TEST_P(MailFailureTest, FailedMailIsLoggedAndNotNamed)
 
     StderrCapture log;
     EXPECT_EQ(crawl.hub.takeAction(VaraZadorirHub::FinishScheduledScan), QStringList{QStringLiteral("Bad links saved")});
-    EXPECT_TRUE(log.text().contains(QStringLiteral("error sending mail - ")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("error running mail script - ")));
     EXPECT_EQ(sendmail.ran(), c.programRuns);
 }
 
