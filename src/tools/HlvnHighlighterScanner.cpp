@@ -2,7 +2,6 @@
 
 #include "Log.h"
 
-#include <cstring>
 #include <limits>
 
 HlvnHighlighterScanner::HlvnHighlighterScanner()
@@ -60,8 +59,7 @@ bool HlvnHighlighterScanner::moveToStartOfUrl()
 QString HlvnHighlighterScanner::urlStringFromBuffer(const char *bytes) const
 {
     // ISO Latin 1 takes any bytes, so the chain always gives a text.
-    const std::optional<QString> text = decodeChain(bytes, qint64(std::strlen(bytes)));
-    return unescapeEntities(text.value_or(QString()));
+    return decodedValue(bytes).value_or(QString());
 }
 
 std::optional<QString> HlvnHighlighterScanner::findBaseHref(const void *)

@@ -16,15 +16,6 @@ QByteArray asciiLossy(const QString &text)
     return out;
 }
 
-QString escapedForAttribute(QString text)
-{
-    text.replace(u'&', QLatin1String("&amp;"));
-    text.replace(u'<', QLatin1String("&lt;"));
-    text.replace(u'>', QLatin1String("&gt;"));
-    text.replace(u'"', QLatin1String("&quot;"));
-    return text;
-}
-
 std::optional<QString> absoluteAgainst(const QString &value, const std::optional<StrictUrl> &base)
 {
     std::optional<StrictUrl> url = StrictUrl::parse(value, base);
@@ -53,7 +44,7 @@ std::optional<QByteArray> KXParser::highlightBadink(const QString &link, const Q
             hsLog(1, QStringLiteral("highlight failing because can't find next > after head"));
             return std::nullopt;
         }
-        insertBytes(m_counter, asciiLossy(QStringLiteral("\n<base href = \"%1\">\n").arg(escapedForAttribute(baseHref))));
+        insertBytes(m_counter, asciiLossy(QStringLiteral("\n<base href = \"%1\">\n").arg(baseHref.toHtmlEscaped())));
     }
     const QByteArray styleBytes = asciiLossy(style);
     reset();

@@ -62,10 +62,7 @@ std::optional<QString> KXParser::anchorValue(bool trim)
     char value[kBufferSize + 1];
     if (!captureToTagEnd(value, kBufferSize, false, trim))
         return std::nullopt;
-    const std::optional<QString> text = decodeChain(value, qint64(std::strlen(value)));
-    if (!text)
-        return std::nullopt;
-    return unescapeEntities(*text);
+    return decodedValue(value);
 }
 
 std::optional<QString> KXParser::frameValue(bool trim)
@@ -92,11 +89,10 @@ std::optional<QString> KXParser::imageValue(bool trim)
         return std::nullopt;
     if (trim)
         trimQuotesAndBlanks(value);
-    const std::optional<QString> text = decodeChain(value, qint64(std::strlen(value)));
-    if (!text)
-        return std::nullopt;
-    m_lastWasImg = true;
-    return unescapeEntities(*text);
+    std::optional<QString> text = decodedValue(value);
+    if (text)
+        m_lastWasImg = true;
+    return text;
 }
 
 bool KXParser::moveToStartOfUrl()

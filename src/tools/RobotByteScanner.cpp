@@ -379,6 +379,14 @@ std::optional<QString> RobotByteScanner::decodeChain(const char *bytes, qint64 l
     return HlvnParser::decodeWithChain(bytes, length, m_useEncoding);
 }
 
+std::optional<QString> RobotByteScanner::decodedValue(const char *value) const
+{
+    const std::optional<QString> text = decodeChain(value, qint64(std::strlen(value)));
+    if (!text)
+        return std::nullopt;
+    return unescapeEntities(*text);
+}
+
 bool RobotByteScanner::insertBytes(qint64 index, const QByteArray &bytes)
 {
     if (index < 0 || index > m_data.size())

@@ -117,6 +117,9 @@ protected:
     static bool sameLetter(signed char byte, char lower) { return byte == lower || byte == lower - ('a' - 'A'); }
     // Decoded by the chain: useEncoding (when not 0), UTF-8, ISO Latin 1, UTF-16, ASCII.
     std::optional<QString> decodeChain(const char *bytes, qint64 length) const;
+    // A collected NUL-terminated value decoded by the chain, references unescaped; none when the chain
+    // takes none of it.
+    std::optional<QString> decodedValue(const char *value) const;
     // Inserts bytes into the page at an index inside it or at its end, the length following; the
     // cursor stays. False (nothing changes) for any other index.
     bool insertBytes(qint64 index, const QByteArray &bytes);
