@@ -98,6 +98,10 @@ public:
     static QString csvField(const QString &text);
     // Only these become links: a crawled value must never turn into another kind of link.
     static bool isLinkValue(const QString &text);
+    // A complete exported HTML page titled "Data Export from Corvexa" around the body, and the style
+    // block that opens its table.
+    static QString htmlExportPage(const QString &body);
+    static QString htmlExportTableStyle();
     // Writes text to a file whole or not at all, UTF-8 without byte-order mark.
     static bool writeTextFile(const QString &path, const QString &text);
     // One cell of an HTML table export: "<td class ...>", the escaped value or its link, "</td>". In a

@@ -49,6 +49,20 @@ QString twDataSource::csvField(const QString &text)
     return QLatin1Char('"') + field + QLatin1Char('"');
 }
 
+QString twDataSource::htmlExportPage(const QString &body)
+{
+    return QStringLiteral("<html><head><title>Data Export from Corvexa</title><meta http-equiv=\"Content-Type\" "
+                          "content=\"text/html; charset=UTF-8\" /></head><body>")
+           + body + QStringLiteral("</body></html>");
+}
+
+QString twDataSource::htmlExportTableStyle()
+{
+    return QStringLiteral("<style> table{padding:2px;margin:2px;border:none; font-family:monospace;text-align:left} "
+                          "th{background:#eee;} td{height:1em;white-space:nowrap;overflow:hidden;} "
+                          "td.alt{background:#f0f0ff;} p{font-family:arial,sans-serif;}</style>");
+}
+
 bool twDataSource::isLinkValue(const QString &text)
 {
     return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));

@@ -18,14 +18,7 @@ ResultsExport::Source ResultsExport::sourceForTab(const QString &identifier)
 
 QString ResultsExport::htmlPage(const QString &table)
 {
-    static const QString head =
-        QStringLiteral("<html><head><title>Data Export from Corvexa</title><meta http-equiv=\"Content-Type\" "
-                       "content=\"text/html; charset=UTF-8\" /></head><body>");
-    static const QString style = QStringLiteral(
-        "<style> table{padding:2px;margin:2px;border:none; font-family:monospace;text-align:left} "
-        "th{background:#eee;} td{height:1em;white-space:nowrap;overflow:hidden;} td.alt{background:#f0f0ff;} "
-        "p{font-family:arial,sans-serif;}</style>");
-    return head + style + QStringLiteral("<table><tr>") + table + QStringLiteral("</body></html>");
+    return twDataSource::htmlExportPage(twDataSource::htmlExportTableStyle() + QStringLiteral("<table><tr>") + table);
 }
 
 QString ResultsExport::outlineAsHTMLPage(const twDataSource &source, const twOutlineModel &outline)

@@ -60,20 +60,6 @@ QString SEOExportText::reportTable(const twDataSource &source, const QList<twCol
     return out;
 }
 
-QString SEOExportText::htmlPage(const QString &body)
-{
-    return QStringLiteral("<html><head><title>Data Export from Corvexa</title><meta http-equiv=\"Content-Type\" "
-                          "content=\"text/html; charset=UTF-8\" /></head><body>")
-           + body + QStringLiteral("</body></html>");
-}
-
-QString SEOExportText::tableStyle()
-{
-    return QStringLiteral("<style> table{padding:2px;margin:2px;border:none; font-family:monospace;text-align:left} "
-                          "th{background:#eee;} td{height:1em;white-space:nowrap;overflow:hidden;} "
-                          "td.alt{background:#f0f0ff;} p{font-family:arial,sans-serif;}</style>");
-}
-
 QList<twColumn> SEOExportText::shownColumns(const QList<twColumn> &columns)
 {
     QList<twColumn> shown;

@@ -31,10 +31,6 @@ public:
     // colour for these tables.
     static QString reportTable(const twDataSource &source, const QList<twColumn> &columns, const QList<Record> &rows,
                                const CellText &cell, bool validator = false);
-    // A complete page titled "Data Export from Corvexa" around the body.
-    static QString htmlPage(const QString &body);
-    // The style block that opens an exported HTML table page.
-    static QString tableStyle();
 
     static QList<twColumn> shownColumns(const QList<twColumn> &columns);
 };

@@ -48,7 +48,7 @@ QString SEOExports::tableAsHTMLPage(SEOTable table, const QList<twColumn> &colum
     const QString body = SEOExportText::reportTable(
         store, columns, tables.rows(table),
         [&tables, table](const Record &r, const QString &c) { return tables.cellValue(table, r, c); });
-    return SEOExportText::htmlPage(SEOExportText::tableStyle() + body);
+    return twDataSource::htmlExportPage(twDataSource::htmlExportTableStyle() + body);
 }
 
 std::optional<QString> SEOExports::exportSEOAsCSVFilteredFor(int tag)
@@ -117,7 +117,7 @@ QString SEOExports::exportSitemapAsHTML()
     QString body;
     for (const Record &page : pages)
         body += sitemapLine(page);
-    return SEOExportText::htmlPage(body);
+    return twDataSource::htmlExportPage(body);
 }
 
 QString SEOExports::exportSitemapAsHeirarcicalHTML()
@@ -135,7 +135,7 @@ QString SEOExports::exportSitemapAsHeirarcicalHTML()
             body += QLatin1String("&bull;&nbsp;");
         body += sitemapLine(page);
     }
-    return SEOExportText::htmlPage(body);
+    return twDataSource::htmlExportPage(body);
 }
 
 QString SEOExports::exportSpellingAsCSV()

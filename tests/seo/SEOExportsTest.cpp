@@ -3,6 +3,7 @@
 #include "SEOExportText.h"
 #include "SEOExports.h"
 #include "StderrCapture.h"
+#include "twDataSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,7 +149,7 @@ TEST(HtmlExports, TablePageHasTheStyleAndOneTable)
     f.window.state.searchTerm = QStringLiteral("zzz");  // cells show the counts the filter stored
     const QString html = f.exports().exportSEOAsHTML();
     const QString expected =
-        pageHead + SEOExportText::tableStyle()
+        pageHead + twDataSource::htmlExportTableStyle()
         + QStringLiteral("<table><tr><th class = linkurl>URL</th><th class = linkpagetitle>Title</th></tr>"
                          "<tr><td class = linkurl ><a href = \"https://example.test/x/y/\" >https://example.test/x/y/</a></td>"
                          "<td class = linkpagetitle >(0) Deep</td></tr>"
@@ -159,7 +160,7 @@ TEST(HtmlExports, TablePageHasTheStyleAndOneTable)
                          "</table><br />")
         + pageTail;
     EXPECT_EQ(html, expected) << "every row, the hidden one too; only the counted columns show a count";
-    EXPECT_TRUE(SEOExportText::tableStyle().startsWith(QStringLiteral("<style> table{padding:2px;")));
+    EXPECT_TRUE(twDataSource::htmlExportTableStyle().startsWith(QStringLiteral("<style> table{padding:2px;")));
     EXPECT_EQ(f.exports().exportSpellingAsHTML().count(QStringLiteral("<table>")), 1);
     EXPECT_TRUE(f.exports().exportSpellingAsHTML().contains(QStringLiteral("<th class = metadescription>Description</th>")))
         << "the spelling page writes every column";
