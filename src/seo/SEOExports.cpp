@@ -1,6 +1,7 @@
 #include "SEOExports.h"
 
 #include "AtomicFile.h"
+#include "ExportFile.h"
 #include "Log.h"
 #include "SEOExportText.h"
 #include "SEOTables.h"
@@ -160,8 +161,5 @@ SEOExports::SpellingExport SEOExports::spellingExportForSelectedTab() const
 
 Result<void> SEOExports::saveExport(const QString &path, const QString &text)
 {
-    Result<void> written = AtomicFile::write(path, text.toUtf8());
-    if (!written)
-        hsLog(1, QStringLiteral("Unsuccessful exporting data to %1\n").arg(path));
-    return written;
+    return ExportFile::write(path, text);
 }
